@@ -1,0 +1,31 @@
+#pragma once
+// The formatting vocabulary the console's reports share. Number notation,
+// precision and alignment stay on the stream from one module to the next, so
+// these helpers never touch them.
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace Tarvello::console {
+
+inline constexpr std::string_view RESET = "\x1b[0m";
+inline constexpr std::string_view BOLD_GREEN = "\x1b[1;32m";
+inline constexpr std::string_view BOLD_RED = "\x1b[1;31m";
+inline constexpr std::string_view BOLD_YELLOW = "\x1b[1;33m";
+inline constexpr std::string_view BOLD_BLUE = "\x1b[1;34m";
+inline constexpr std::string_view BOLD_MAGENTA = "\x1b[1;35m";
+inline constexpr std::string_view BOLD_CYAN = "\x1b[1;36m";
+
+// A run of `count` copies of `ch`, then a line break.
+void printRule(std::ostream& out, char ch, int count);
+
+// A blank line, then the coloured module title on its own line.
+void printModuleHeader(std::ostream& out, std::string_view colour, std::string_view title);
+
+// Text for a cut column of `width`: at most its first width - 2 bytes.
+// The cut counts bytes, so it can split a multi-byte UTF-8 character.
+std::string cutColumn(const std::string& text, std::size_t width);
+
+} // namespace Tarvello::console

@@ -1,0 +1,7 @@
+#include "console/Modules.h"
+
+namespace Tarvello {
+
+void runPenPopulationAndMutationDemo(DatabaseManager&) {}
+
+} // namespace Tarvello

@@ -1,0 +1,7 @@
+#include "console/Modules.h"
+
+namespace Tarvello {
+
+void runDiseasePredictorDemo(DatabaseManager&) {}
+
+} // namespace Tarvello

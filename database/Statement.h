@@ -1,0 +1,58 @@
+#pragma once
+// Internal to the database layer: a prepared statement that is finalized on
+// every way out of the scope that prepared it.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Tarvello::sql {
+
+class Statement {
+public:
+    // Prepares one statement; a failed prepare leaves an empty statement.
+    Statement(sqlite3* db, const char* text) {
+        if (sqlite3_prepare_v2(db, text, -1, &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return stmt_ != nullptr; }
+
+    // SQLite copies the text unless the caller guarantees it outlives the
+    // statement (borrowText).
+    void bindText(int index, const std::string& value) {
+        sqlite3_bind_text(stmt_, index, value.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    void borrowText(int index, const std::string& value) {
+        sqlite3_bind_text(stmt_, index, value.c_str(), -1, SQLITE_STATIC);
+    }
+    void bindInt(int index, int32_t value) { sqlite3_bind_int(stmt_, index, value); }
+    void bindInt64(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+    void bindDouble(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
+
+    int step() { return sqlite3_step(stmt_); }
+    bool stepRow() { return step() == SQLITE_ROW; }
+    bool stepDone() { return step() == SQLITE_DONE; }
+    void reset() { sqlite3_reset(stmt_); }
+
+    // A NULL text, optional or not, reads as the empty string.
+    std::string text(int column) const {
+        const unsigned char* value = sqlite3_column_text(stmt_, column);
+        return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    }
+    double real(int column) const { return sqlite3_column_double(stmt_, column); }
+    int32_t int32(int column) const { return sqlite3_column_int(stmt_, column); }
+    int64_t int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+} // namespace Tarvello::sql
