@@ -228,6 +228,27 @@ TEST_F(LeastCostSolver, UnmetBoundsReturnTheLastIterateWithADifferentMessage) {
     EXPECT_EQ(listedShares(), std::vector<double>{100});
     EXPECT_EQ(result_.nutrient1Pct, 20);
 
+    // Still moving at the end: the reported shares are those after exactly
+    // 2,000 steps (one step fewer leaves 61.98 / 38.02).
+    const std::vector<NativeFeedInput> moving = {
+        feed(1, 50, 300, 60, {41.4, 54.5, 3.4, 1.2, 14.0}),
+        feed(2, 90, 5000, 60, {30.6, 75.6, 2.2, 7.5, 30.3}),
+        feed(3, 30, 3000, 0, {27.5, 77.5, 0.4, 7.0, 17.9}),
+    };
+    Targets tight;
+    tight.min1 = 12;
+    tight.min2 = 65;
+    tight.min3 = 0.5;
+    tight.max4 = 2;
+    tight.min5 = 30;
+    ASSERT_EQ(solve(moving, tight), 1);
+    EXPECT_EQ(std::string(result_.message), NOT_MET);
+    EXPECT_EQ(listedIds(), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(listedShares(), (std::vector<double>{61.97, 38.03}));
+    EXPECT_EQ(result_.costPerKgAsFed, 2087);
+    EXPECT_EQ(result_.costPerKgDryMatter, 3201);
+    EXPECT_EQ(result_.nutrient4Pct, 4.506);
+
     // Zero dry matter leaves every level at 0, below any positive minimum.
     Targets some;
     some.min1 = 10;
@@ -274,6 +295,18 @@ TEST_F(LeastCostSolver, MeetsEveryBoundAtLowerCost) {
     EXPECT_GE(result_.nutrient5Pct, 18);
     // The starting 40/40/20 ration costs 40 x 600 + 40 x 4500 + 20 x 8000.
     EXPECT_LT(result_.costPerKgAsFed, 3640);
+
+    // The exact outcome pins the search path: step, decay, weights, gradient
+    // factors and the number of iterations all move it.
+    EXPECT_EQ(listedIds(), (std::vector<uint32_t>{11, 12, 13}));
+    EXPECT_EQ(listedShares(), (std::vector<double>{81.53, 12.77, 5.7}));
+    EXPECT_EQ(result_.costPerKgAsFed, 1520);
+    EXPECT_EQ(result_.costPerKgDryMatter, 3757);
+    EXPECT_EQ(result_.nutrient1Pct, 12.38);
+    EXPECT_EQ(result_.nutrient2Pct, 65.18);
+    EXPECT_EQ(result_.nutrient3Pct, 2.926);
+    EXPECT_EQ(result_.nutrient4Pct, 3.132);
+    EXPECT_EQ(result_.nutrient5Pct, 21.84);
 }
 
 } // namespace

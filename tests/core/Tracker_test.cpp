@@ -135,9 +135,10 @@ TEST_F(Tracker, VelocityAndCameraMotionMoveThePrediction) {
 TEST_F(Tracker, MoreThanSixtyFourDetectionsInAFrame) {
     // Seventy animals in one spot: tracks take the free detections in turn,
     // so the used flags past the 64th must hold.
+    // Repeated past the ageing limit, so a track starved of its detection
+    // disappears and a detection wrongly held back as used would be born.
     const std::vector<Box> pile(70, centredAt(100));
-    EXPECT_EQ(frame(pile).active, 70);
-    EXPECT_EQ(frame(pile).active, 70);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(frame(pile).active, 70) << "frame " << i;
 
     std::vector<Box> spread;
     for (int i = 0; i < 130; ++i) spread.push_back(centredAt(1000 + 200.0 * i));

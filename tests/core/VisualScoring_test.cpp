@@ -119,8 +119,8 @@ TEST_F(VisualScoring, ManureRulesInOrder) {
         {"spread, formed: optimal", 0.02, 300, 0.7, 0.7, 3},
         {"speckled, runny", 0.1, 150, 0.3, 0.1, 1},
         {"speckled, not runny", 0.1, 300, 0.7, 0.1, 2},
-        {"D exactly 0.6 is not spread", 0.02, 300, 0.7, 0.6, 3},
-        {"A exactly 0.08 goes to the form rules", 0.08, 300, 0.7, 0.1, 2},
+        {"D exactly 0.6 is not spread", 0.02, 150, 0.3, 0.6, 2},
+        {"A exactly 0.08 goes to the form rules", 0.08, 150, 0.3, 0.1, 2},
         {"form: A over 0.04", 0.05, 300, 0.7, 0.1, 2},
         {"form: C under 0.55", 0.02, 300, 0.5, 0.1, 2},
         {"form: B under 270", 0.02, 260, 0.7, 0.1, 2},
@@ -227,7 +227,9 @@ TEST_F(VisualScoring, TextIsCutToTheBufferAndNeverOverruns) {
         core_->manureScore(&score, manure.bytes.data(), c.size, 0.02, 300, 0.7, 0.1);
         core_->bunkScore(&bunkValue, &alert, bunk.bytes.data(), c.size, 60, 100, 5, 0.7);
         for (const TextBuffer* buffer : {&bed, &manure, &bunk}) {
-            if (c.size == 1) EXPECT_EQ(buffer->bytes[0], '\0') << "size " << c.size;
+            if (c.size == 1) {
+                EXPECT_EQ(buffer->bytes[0], '\0') << "size " << c.size;
+            }
             EXPECT_TRUE(buffer->untouchedFrom(c.firstUntouched)) << "size " << c.size;
         }
         EXPECT_EQ(alert, 1) << "the alert does not need a text buffer";
