@@ -24,7 +24,7 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   log="$build/$target.log"
   mkdir -p "$corpus"
-  if "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$build/$target-" "$corpus" >"$log" 2>&1; then
     echo "$target: clean ($(grep -o 'Done [0-9]* runs' "$log" || echo 'runs unknown'))"
   else
