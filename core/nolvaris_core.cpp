@@ -1,5 +1,6 @@
-// The C boundary of the native core. Every export catches everything: the
-// host is not C++ and cannot survive an exception.
+// The C boundary of the native core. The host is not C++ and cannot survive
+// an exception, so the two exports that allocate (the solver and the
+// tracker) catch everything; the others cannot throw.
 
 #include "core/nolvaris_core.h"
 
@@ -33,7 +34,7 @@ void writeMessage(NativeFormulationResult* result, const char* text) {
     std::memcpy(result->message, text, std::strlen(text) + 1);
 }
 
-// ---- Least-cost solver ------------------------------------------------------
+// ---- Least-cost solver -------------------------------------------------------
 
 constexpr int SOLVER_ITERATIONS = 2000;
 constexpr int LISTED_FEEDS = 64;
@@ -177,7 +178,7 @@ int solve(const NativeFeedInput* feeds, int feedCount, NativeFormulationResult* 
     return 1;
 }
 
-// ---- Visual scoring texts -----------------------------------------------------
+// ---- Visual scoring texts ----------------------------------------------------
 
 const char* const BED_EMPTY = "Area kosong / belum terdeteksi.";
 const char* const BED_TEXTS[] = {
@@ -240,7 +241,7 @@ int manureScore(double a, double b, double c, double d) {
     return form();
 }
 
-// ---- Tracker state --------------------------------------------------------------
+// ---- Tracker state -----------------------------------------------------------
 
 struct NativeTrack {
     int32_t trackId = 0;

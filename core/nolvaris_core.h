@@ -7,7 +7,8 @@
  * hands back, never prints, and never lets a C++ exception reach the caller.
  * Every routine except bytetrack_update_tracks is reentrant. Percentages are
  * plain numbers from 0 to 100, weights are kilograms. Rounding is half away
- * from zero.
+ * from zero. The header needs C11 or C++11 (it pins the record layouts with
+ * static assertions).
  */
 
 #include <stddef.h>
