@@ -21,22 +21,19 @@ constexpr const char* NOT_CONVERGED = "Optimasi GA mendekati batasan nutrisi.";
 // algorithms differ between library versions: a seeded run must give the
 // same ration everywhere.
 
-// Uniform on [0, 1) with 53 random bits taken from two outputs.
-double uniform01(std::mt19937& rng) {
-    const auto high = static_cast<uint32_t>(rng()) >> 5;
-    const auto low = static_cast<uint32_t>(rng()) >> 6;
-    return (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
-}
+// Uniform on [0, 1) in steps of 2^-32, one output per draw: ample for
+// mutation odds and blend weights, and the run makes ~700,000 draws.
+double uniform01(Mt19937& rng) { return rng() * (1.0 / 4294967296.0); }
 
 // Uniform on 0 .. n - 1 without modulo bias (multiply, reject the short
 // low range). REQUIRES: n > 0.
-uint32_t uniformIndex(std::mt19937& rng, uint32_t n) {
-    uint64_t product = uint64_t{static_cast<uint32_t>(rng())} * n;
+uint32_t uniformIndex(Mt19937& rng, uint32_t n) {
+    uint64_t product = uint64_t{rng()} * n;
     auto low = static_cast<uint32_t>(product);
     if (low < n) {
         const uint32_t threshold = (0u - n) % n;
         while (low < threshold) {
-            product = uint64_t{static_cast<uint32_t>(rng())} * n;
+            product = uint64_t{rng()} * n;
             low = static_cast<uint32_t>(product);
         }
     }
@@ -49,7 +46,7 @@ class NormalDraw {
 public:
     explicit NormalDraw(double sd) : sd_(sd) {}
 
-    double operator()(std::mt19937& rng) {
+    double operator()(Mt19937& rng) {
         if (haveSpare_) {
             haveSpare_ = false;
             return spare_ * sd_;

@@ -25,6 +25,12 @@ struct GAOptimizationResult {
     std::string message;
 };
 
+// The standard MT19937 (same sequence as std::mt19937) with 32-bit state
+// words; std::mt19937's words are 64 bits wide on this platform, which makes
+// it about four times slower to generate.
+using Mt19937 = std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31, 0x9908b0dfu, 11, 0xffffffffu, 7,
+                                             0x9d2c5680u, 15, 0xefc60000u, 18, 1812433253u>;
+
 class GeneticOptimizer {
 public:
     // Fitness of a chromosome whose weights sum to nothing.
@@ -62,7 +68,7 @@ private:
     int32_t generations;
     double mutationRate;
     double crossoverRate;
-    std::mt19937 rng;
+    Mt19937 rng;
 };
 
 } // namespace Tarvello
