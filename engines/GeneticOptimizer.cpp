@@ -140,6 +140,7 @@ std::vector<RationItem> GeneticOptimizer::buildComposition(const std::vector<dou
     if (total <= 0.0) total = 1.0;
 
     std::vector<RationItem> composition;
+    composition.reserve(count);
     for (std::size_t j = 0; j < count; ++j) {
         if (genes[j] <= 0.0) continue;
         const double share = genes[j] / total * 100.0;
