@@ -228,6 +228,22 @@ TEST(OptimizeRation, FeedMissingFromTheMapKeepsItsGene) {
     EXPECT_GT(result.composition.back().percentage, 50.0);
 }
 
+TEST(OptimizeRation, NothingBetterThanTheStartingMarkRunsWithoutAnElite) {
+    // At 2e9 rupiah per kg every ration scores below -1e9, so no chromosome
+    // ever becomes the best: the run must still complete, with an empty
+    // ration and the default profile.
+    std::vector<FeedIngredient> feeds = sixFeeds();
+    for (FeedIngredient& feed : feeds) feed.pricePerKg = 2e9;
+    GeneticOptimizer optimizer(20, 15, 0.2, 0.85, 3u);
+    const GAOptimizationResult result = optimizer.optimizeRation(feeds, NutritionEngine::getStandardSNI(), mapOf(feeds));
+    EXPECT_TRUE(result.composition.empty());
+    EXPECT_EQ(result.bestFitness, -1e9);
+    EXPECT_EQ(result.nutrients.costPerKgAsFed, 0.0);
+    EXPECT_FALSE(result.converged);
+    EXPECT_EQ(result.message, NOT_CONVERGED);
+    EXPECT_EQ(result.generations, 15);
+}
+
 TEST(OptimizeRation, ElitismNeverLosesTheBest) {
     // The same seed starts from the same population, so a longer run can
     // only improve on a shorter one.
