@@ -19,6 +19,10 @@ namespace {
 std::atomic<long> allocations{0};
 } // namespace
 
+// Once these are inlined GCC pairs the free() below with a new-expression
+// elsewhere and reports a mismatch; the pair is malloc/free throughout.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
