@@ -21,8 +21,8 @@ constexpr const char* NOT_CONVERGED = "Optimasi GA mendekati batasan nutrisi.";
 // algorithms differ between library versions: a seeded run must give the
 // same ration everywhere.
 
-// Uniform on [0, 1) in steps of 2^-32, one output per draw: ample for
-// mutation odds and blend weights, and the run makes ~700,000 draws.
+// Uniform on [0, 1) in steps of 2^-32: ample for mutation odds and blend
+// weights, and half the generator work of a 53-bit draw.
 double uniform01(Mt19937& rng) { return rng() * (1.0 / 4294967296.0); }
 
 // Uniform on 0 .. n - 1 without modulo bias (multiply, reject the short
