@@ -68,6 +68,11 @@ TEST(GeneticOptimizer, GeneratorIsTheStandardMersenneTwister) {
 TEST(EvaluateFitness, PenaltiesPerBound) {
     // One feed at a time against SNI: 13 CP, 70 TDN, 15 fibre, Ca:P 1.5-2.5.
     const NutrientStandard sni = NutritionEngine::getStandardSNI();
+    // The calcium and phosphorus minimums, fat, NDF, ADF, energy and ash
+    // are not scored.
+    FeedIngredient unscored = makeFeed("f", 90, 14, 75, 10, 0.8, 0.4, 2000);
+    unscored.ashPct = 40, unscored.etherExtractPct = 30, unscored.ndfPct = 90;
+    unscored.nemMcalKg = 0, unscored.negMcalKg = 0, unscored.calciumPct = 0.2, unscored.phosphorusPct = 0.1;
     const struct {
         const char* name;
         FeedIngredient feed;
@@ -81,16 +86,11 @@ TEST(EvaluateFitness, PenaltiesPerBound) {
         {"Ca:P 1 over", makeFeed("f", 90, 14, 75, 10, 1.4, 0.4, 2000), 4000},
         {"Ca:P 0 without phosphorus", makeFeed("f", 90, 14, 75, 10, 0.8, 0.0, 2000), 22500},
         {"every scored bound missed", makeFeed("f", 90, 12, 69, 16, 1.4, 0.4, 2000), 12000 + 10000 + 6000 + 4000},
-        // Minerals, fat, NDF, ADF, energy and ash are not scored.
-        {"unscored nutrients", makeFeed("f", 90, 14, 75, 10, 0.8, 0.4, 2000), 0},
+        {"unscored nutrients far out", unscored, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FeedIngredient feed = c.feed;
-        if (std::string(c.name) == "unscored nutrients") {
-            feed.ashPct = 40, feed.etherExtractPct = 30, feed.ndfPct = 90, feed.nemMcalKg = 0, feed.negMcalKg = 0;
-        }
-        const std::vector<FeedIngredient> feeds = {feed};
+        const std::vector<FeedIngredient> feeds = {c.feed};
         RationNutrientSummary summary;
         const double fitness = GeneticOptimizer::evaluateFitness({0.7}, feeds, sni, mapOf(feeds), summary);
         EXPECT_NEAR(fitness, -(c.penalty + 2000.0), 1e-6);
