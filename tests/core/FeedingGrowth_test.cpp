@@ -9,18 +9,7 @@
 namespace Tarvello::test {
 namespace {
 
-class FeedingGrowth : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { core_ = new LoadedCore; }
-    static void TearDownTestSuite() {
-        delete core_;
-        core_ = nullptr;
-    }
-    void SetUp() override { ASSERT_EQ(core_->error(), ""); }
-
-    static LoadedCore* core_;
-};
-LoadedCore* FeedingGrowth::core_ = nullptr;
+using FeedingGrowth = LoadedCoreSuite;
 
 struct DmTargetCase {
     const char* name;

@@ -42,15 +42,10 @@ struct Targets {
     double min5 = 0;
 };
 
-class LeastCostSolver : public ::testing::Test {
+class LeastCostSolver : public LoadedCoreSuite {
 protected:
-    static void SetUpTestSuite() { core_ = new LoadedCore; }
-    static void TearDownTestSuite() {
-        delete core_;
-        core_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_EQ(core_->error(), "");
+        LoadedCoreSuite::SetUp();
         std::memset(&result_, 0xAB, sizeof result_);
     }
 
@@ -65,10 +60,8 @@ protected:
         return {result_.sharesPct, result_.sharesPct + result_.itemCount};
     }
 
-    static LoadedCore* core_;
     NativeFormulationResult result_{};
 };
-LoadedCore* LeastCostSolver::core_ = nullptr;
 
 TEST_F(LeastCostSolver, InvalidInputWritesOnlyStatusAndMessage) {
     const std::vector<NativeFeedInput> feeds = {feed(1, 88, 1000)};

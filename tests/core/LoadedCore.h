@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace Tarvello::test {
 
 class LoadedCore {
@@ -70,6 +72,19 @@ private:
     std::string path_ = dir_.file("libnolvaris_core.so");
     void* handle_ = nullptr;
     std::string error_;
+};
+
+// A suite whose tests share one loaded copy of the library.
+class LoadedCoreSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { core_ = new LoadedCore; }
+    static void TearDownTestSuite() {
+        delete core_;
+        core_ = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(core_->error(), ""); }
+
+    static inline LoadedCore* core_ = nullptr;
 };
 
 } // namespace Tarvello::test

@@ -60,18 +60,7 @@ struct TextBuffer {
     }
 };
 
-class VisualScoring : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { core_ = new LoadedCore; }
-    static void TearDownTestSuite() {
-        delete core_;
-        core_ = nullptr;
-    }
-    void SetUp() override { ASSERT_EQ(core_->error(), ""); }
-
-    static LoadedCore* core_;
-};
-LoadedCore* VisualScoring::core_ = nullptr;
+using VisualScoring = LoadedCoreSuite;
 
 TEST_F(VisualScoring, BeddingIndexScoreAndText) {
     struct Case {
