@@ -10,11 +10,20 @@ constexpr const char* SELECT_COSTS =
     "vet_medication_monthly, maintenance_depreciation_monthly, overhead_misc_monthly, cattle_population "
     "FROM operational_costs WHERE id = 'singleton_ops_cost';";
 
+// An update on conflict rather than INSERT OR REPLACE: replacing would delete
+// the row and with it the columns only the host writes (currency, notes).
 constexpr const char* UPSERT_COSTS =
-    "INSERT OR REPLACE INTO operational_costs (id, labor_cost_monthly, fuel_solar_monthly, "
+    "INSERT INTO operational_costs (id, labor_cost_monthly, fuel_solar_monthly, "
     "electricity_monthly, water_sanitation_monthly, vet_medication_monthly, "
     "maintenance_depreciation_monthly, overhead_misc_monthly, cattle_population, updated_at_ms) "
-    "VALUES ('singleton_ops_cost', ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+    "VALUES ('singleton_ops_cost', ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(id) DO UPDATE SET labor_cost_monthly = excluded.labor_cost_monthly, "
+    "fuel_solar_monthly = excluded.fuel_solar_monthly, electricity_monthly = excluded.electricity_monthly, "
+    "water_sanitation_monthly = excluded.water_sanitation_monthly, "
+    "vet_medication_monthly = excluded.vet_medication_monthly, "
+    "maintenance_depreciation_monthly = excluded.maintenance_depreciation_monthly, "
+    "overhead_misc_monthly = excluded.overhead_misc_monthly, "
+    "cattle_population = excluded.cattle_population, updated_at_ms = excluded.updated_at_ms;";
 
 // Stored as given, whatever the date of the save.
 constexpr int64_t UPDATED_AT_MS = 1700000000000;
