@@ -30,8 +30,8 @@ class ModuleReport : public ::testing::Test {
 protected:
     ~ModuleReport() override {
         std::cout.rdbuf(saved_);
-        std::cout.flags(std::ios::fmtflags{});
-        std::cout.precision(6);
+        std::cout.flags(flags_);
+        std::cout.precision(precision_);
     }
 
     std::string run(void (*module)(DatabaseManager&), DatabaseManager& db, int precision) {
@@ -44,6 +44,8 @@ protected:
     }
 
     std::streambuf* saved_ = std::cout.rdbuf();
+    const std::ios::fmtflags flags_ = std::cout.flags();
+    const std::streamsize precision_ = std::cout.precision();
     TempDir dir;
 };
 
