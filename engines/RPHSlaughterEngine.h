@@ -59,7 +59,8 @@ public:
     // all eight, in cut-name order) is its share of the base rounded to
     // 0.01 kg unless measuredCutWeights holds exactly its name, whose weight
     // is then used as given. A live weight or bone weight of 0 or less gives
-    // a dressing percentage or ratio of 0.
+    // a dressing percentage or ratio of 0. A NaN carcass or bone weight is
+    // not floored: it carries into the cuts and the valuation as NaN.
     static EmergencySlaughterResult calculateEmergencySlaughter(
         const std::string& cattleId, const std::string& cattleTag, double liveWeightKg,
         double hangingCarcassWeightKg, double redOffalWeightKg, double greenOffalWeightKg,

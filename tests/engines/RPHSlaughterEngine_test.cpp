@@ -161,5 +161,14 @@ TEST(EmergencySlaughter, MeasuredWeightIsUsedUnroundedEvenWhenNotPositive) {
     EXPECT_EQ(result.cuts[4].valueIdr, -110000.0);
 }
 
+TEST(EmergencySlaughter, NotANumberCarcassIsNotFlooredButStaysDefined) {
+    const EmergencySlaughterResult result = slaughter({540, std::nan(""), 0, 0, 43.5, 0});
+    ASSERT_EQ(result.cuts.size(), 8u);
+    EXPECT_TRUE(std::isnan(result.cuts[0].weightKg));
+    EXPECT_TRUE(std::isnan(result.totalValuationIdr));
+    EXPECT_TRUE(std::isnan(result.dressingPercentage));
+    EXPECT_EQ(result.record.id, "emg_cpp_" + std::to_string(result.record.dateMs));
+}
+
 } // namespace
 } // namespace Tarvello
