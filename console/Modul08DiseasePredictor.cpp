@@ -1,7 +1,65 @@
+#include "console/ConsoleFormat.h"
 #include "console/Modules.h"
+#include "engines/DiseasePredictorEngine.h"
+
+#include <cstddef>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <string_view>
 
 namespace Tarvello {
 
-void runDiseasePredictorDemo(DatabaseManager&) {}
+using namespace console;
+
+namespace {
+
+constexpr double DEMO_TEMPERATURE_C = 32.0;
+constexpr double DEMO_HUMIDITY_PCT = 85.0;
+constexpr int DEMO_MONTH = 10;
+constexpr double DEMO_RAINFALL = 80.0;
+
+// The prevention column shows the start of the procedure only. The cut counts
+// bytes; every catalogue text is plain ASCII up to that point.
+constexpr std::size_t PREVENTION_BYTES = 48;
+
+std::string_view heatStressVerdict(double thi) {
+    if (thi > 84.0) return "\x1b[1;31m(STRES PANAS PARAH / SEVERE HEAT STRESS)\x1b[0m\n";
+    if (thi > 78.0) return "\x1b[1;33m(STRES PANAS SEDANG / MILD STRESS)\x1b[0m\n";
+    return "\x1b[1;32m(ZONA NYAMAN / COMFORT ZONE)\x1b[0m\n";
+}
+
+} // namespace
+
+void runDiseasePredictorDemo(DatabaseManager&) {
+    std::ostream& out = std::cout;
+    printModuleHeader(out, BOLD_RED,
+                      "[MODUL 8] PREDIKTOR RISIKO EPIDEMIOLOGI PENYAKIT SAPI TROPIS & INDEKS THI (C++)");
+
+    const double thi = DiseasePredictorEngine::calculateTHI(DEMO_TEMPERATURE_C, DEMO_HUMIDITY_PCT);
+
+    // The readings take the notation and precision left by the modules before
+    // (fixed 2 in the full run).
+    out << "Parameter Iklim Tropis : Suhu = " << DEMO_TEMPERATURE_C << " \u00b0C, RH = " << DEMO_HUMIDITY_PCT
+        << "%\n";
+    out << "Indeks THI Terkalkulasi: " << std::fixed << std::setprecision(1) << thi << ' ' << heatStressVerdict(thi);
+
+    const std::vector<MonthlyDiseaseForecast> forecast =
+        DiseasePredictorEngine::generateMonthlyForecast(DEMO_MONTH, DEMO_TEMPERATURE_C, DEMO_HUMIDITY_PCT,
+                                                        DEMO_RAINFALL);
+
+    out << '\n' << std::left;
+    out << std::setw(32) << "Nama Penyakit Sapi" << std::setw(14) << "Skor Risiko" << std::setw(12) << "Status"
+        << std::setw(14) << "Masa Henti" << "Tindakan Pencegahan Kunci (SOP)\n";
+    printRule(out, '-', 110);
+
+    for (const MonthlyDiseaseForecast& row : forecast) {
+        // Precision 2 is set per row, so an empty forecast leaves fixed 1.
+        out << std::setw(32) << cutColumn(row.diseaseName, 32) << std::setw(14) << std::setprecision(2)
+            << row.riskScore << std::setw(12) << row.riskLevel << std::setw(14)
+            << (std::to_string(row.withdrawalDays) + " Hari") << row.preventionSop.substr(0, PREVENTION_BYTES)
+            << "...\n";
+    }
+}
 
 } // namespace Tarvello

@@ -1,0 +1,99 @@
+// MODUL 7 and MODUL 8 run against a captured standard output, with the stream
+// in a state unlike anything an earlier module leaves, to pin which format
+// each module sets itself and which it takes over from the modules before.
+
+#include "console/Modules.h"
+#include "database/DatabaseManager.h"
+#include "engines/CattleClassesEngine.h"
+#include "engines/DiseasePredictorEngine.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <ios>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace Tarvello::test {
+namespace {
+
+class CapturedReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = std::cout.rdbuf(captured_.rdbuf());
+        savedFlags_ = std::cout.flags();
+        savedPrecision_ = std::cout.precision();
+    }
+    void TearDown() override {
+        std::cout.rdbuf(saved_);
+        std::cout.flags(savedFlags_);
+        std::cout.precision(savedPrecision_);
+    }
+    std::string take() {
+        std::string text = captured_.str();
+        captured_.str("");
+        return text;
+    }
+    static std::string expected(const std::string& part) {
+        std::string text = readFile(sourcePath("tests/console/expected/common/" + part));
+        for (std::size_t at = text.find("\\e"); at != std::string::npos; at = text.find("\\e", at + 1)) {
+            text.replace(at, 2, "\x1b");
+        }
+        return text;
+    }
+    static void expectFixedTwoLeft(const char* after) {
+        EXPECT_EQ(std::cout.flags() & std::ios::floatfield, std::ios::fixed) << after;
+        EXPECT_EQ(std::cout.flags() & std::ios::adjustfield, std::ios::left) << after;
+        EXPECT_EQ(std::cout.precision(), 2) << after;
+    }
+
+    // Neither module touches the database; the path is never opened.
+    TempDir dir_;
+    DatabaseManager db_{dir_.file("never-opened.db")};
+
+private:
+    std::ostringstream captured_;
+    std::streambuf* saved_ = nullptr;
+    std::ios::fmtflags savedFlags_{};
+    std::streamsize savedPrecision_ = 0;
+};
+
+TEST_F(CapturedReport, ClassesThenDiseasesPrintTheFullRunReportFromAnyStartingFormat) {
+    std::cout << std::scientific << std::right << std::setprecision(5);
+    runCattleClassesAndDemandDemo(db_);
+    EXPECT_EQ(take(), expected("modul07.out"));
+    expectFixedTwoLeft("MODUL 7");
+
+    runDiseasePredictorDemo(db_);
+    EXPECT_EQ(take(), expected("modul08.out"));
+    expectFixedTwoLeft("MODUL 8");
+}
+
+TEST_F(CapturedReport, DiseaseReadingsTakeTheNotationLeftByEarlierModules) {
+    std::cout << std::defaultfloat << std::setprecision(6);
+    runDiseasePredictorDemo(db_);
+    const std::string report = take();
+    EXPECT_NE(report.find("Parameter Iklim Tropis : Suhu = 32 \xC2\xB0" "C, RH = 85%\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Indeks THI Terkalkulasi: 87.0 "), std::string::npos) << report;
+    expectFixedTwoLeft("MODUL 8");
+}
+
+TEST(ReportCuts, CatalogueTextsAreNeverCutInsideACharacter) {
+    // The report cuts names after 30 bytes and prevention texts after 48;
+    // a cut inside a multi-byte character would print broken UTF-8.
+    const auto startsCharacter = [](const std::string& text, std::size_t cut) {
+        return cut >= text.size() || (static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80;
+    };
+    for (const auto& [id, cls] : CattleClassesEngine::getDefaultClasses()) {
+        EXPECT_TRUE(startsCharacter(cls.name, 30)) << id;
+    }
+    for (const auto& [id, profile] : DiseasePredictorEngine::getAllProfiles()) {
+        EXPECT_TRUE(startsCharacter(profile.name, 30)) << id;
+        EXPECT_TRUE(startsCharacter(profile.preventionSop, 48)) << id;
+    }
+}
+
+} // namespace
+} // namespace Tarvello::test
