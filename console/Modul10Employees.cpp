@@ -1,7 +1,64 @@
+#include "console/ConsoleFormat.h"
 #include "console/Modules.h"
+#include "database/DatabaseManager.h"
+#include "database/EmployeeRecord.h"
+
+#include <cstddef>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <vector>
 
 namespace Tarvello {
 
-void runEmployeeManagementDemo(DatabaseManager&) {}
+namespace {
+
+using namespace console;
+
+constexpr std::size_t LISTED_EMPLOYEES = 5;
+const std::string ROLE_SUFFIX = " [Lead Specialist]";
+
+constexpr int CODE_WIDTH = 14;
+constexpr int NAME_WIDTH = 24;
+constexpr int DIVISION_WIDTH = 22;
+constexpr int ROLE_WIDTH = 26;
+constexpr int TABLE_RULE = 96;
+
+} // namespace
+
+// Lists the staff, then edits the first employee's role and puts it back.
+void runEmployeeManagementDemo(DatabaseManager& db) {
+    printModuleHeader(std::cout, BOLD_CYAN, "[MODUL 10] PENGELOLAAN & FITUR EDIT KARYAWAN FEEDLOT (C++)");
+
+    const std::vector<EmployeeRecord> employees = db.getEmployees(false);
+    std::cout << "Jumlah Karyawan Terdaftar di Database: " << employees.size() << " orang\n";
+    if (employees.empty()) return;
+
+    std::cout << std::left << std::setw(CODE_WIDTH) << "Kode NIK" << std::setw(NAME_WIDTH) << "Nama Karyawan"
+              << std::setw(DIVISION_WIDTH) << "Divisi Kerja" << std::setw(ROLE_WIDTH) << "Jabatan / Peran"
+              << "Status\n";
+    printRule(std::cout, '-', TABLE_RULE);
+
+    const std::size_t listed = employees.size() > LISTED_EMPLOYEES ? LISTED_EMPLOYEES : employees.size();
+    for (std::size_t i = 0; i < listed; ++i) {
+        const EmployeeRecord& employee = employees[i];
+        std::cout << std::setw(CODE_WIDTH) << employee.employeeCode
+                  << std::setw(NAME_WIDTH) << cutColumn(employee.name, NAME_WIDTH)
+                  << std::setw(DIVISION_WIDTH) << cutColumn(employee.division, DIVISION_WIDTH)
+                  << std::setw(ROLE_WIDTH) << cutColumn(employee.roleTitle, ROLE_WIDTH)
+                  << (employee.isActive != 0 ? std::string(BOLD_GREEN) + "AKTIF" : std::string(BOLD_RED) + "NON-AKTIF")
+                  << RESET << '\n';
+    }
+    std::cout << "...\n";
+
+    const EmployeeRecord& first = employees.front();
+    std::cout << "Menguji Edit Karyawan (" << first.employeeCode << " - " << first.name << ")...\n";
+    const std::string editedRole = first.roleTitle + ROLE_SUFFIX;
+    if (!db.updateEmployee(first.id, first.name, first.division, editedRole, first.phone, 1)) return;
+
+    std::cout << "\xE2\x9C\x85 Sukses memperbarui peran karyawan di SQLite: '" << editedRole << "'!\n";
+    // Undo: the row gets back the values it was loaded with.
+    db.updateEmployee(first.id, first.name, first.division, first.roleTitle, first.phone, first.isActive);
+}
 
 } // namespace Tarvello

@@ -44,6 +44,8 @@ public:
     std::unordered_map<std::string, FeedIngredient> loadFeedMap();
 
     // Feed delivery log.
+    // A save replaces the row with the same id. The load is newest first;
+    // a limit of 0 gives no row, a negative limit every row.
     bool saveFeedDeliveryLog(const FeedDeliveryLog& log);
     std::vector<FeedDeliveryLog> loadFeedDeliveryLogs(int32_t limit);
 
@@ -56,6 +58,15 @@ public:
     bool saveOperationalCosts(const OperationalCostConfig& config);
 
     // Pen population and cattle movements.
+    // A batch registers headCount animals ("cat_cpp_<class>_<seconds>_<i>",
+    // tag "TVL-<class>-<seconds mod 10000>-<i>") all or nothing: false, with
+    // nothing stored, when any row is rejected (the same batch again within
+    // one second) or the file is locked. A sale writes its cattle_sales row
+    // and marks the animal sold together, or changes nothing and returns
+    // false; a later sale in the same second gets "_2", "_3", ... after
+    // "sale_cpp_<seconds>". A move or sale of a text that names no animal
+    // still succeeds. The counts leave out the four out-of-herd statuses and
+    // NULL; animals without a pen count under the empty name.
     bool populatePenWithClasses(const std::string& penName, const std::string& classId,
                                 int32_t headCount, double entryWeightKg);
     std::unordered_map<std::string, int32_t> getPenPopulations();
@@ -64,7 +75,9 @@ public:
     bool recordCattleSale(const std::string& cattleIdOrTag, const std::string& buyerName,
                           double pricePerKg, double saleWeightKg);
 
-    // Employee records.
+    // Employee records, in employee code order. An update matches the id or
+    // the employee code and reports only the employee row; the attendance
+    // copies of name and division follow when idOrCode is the id.
     std::vector<EmployeeRecord> getEmployees(bool activeOnly);
     bool updateEmployee(const std::string& idOrCode, const std::string& name,
                         const std::string& division, const std::string& roleTitle,

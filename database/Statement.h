@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the database layer: a prepared statement that is finalized on
-// every way out of the scope that prepared it.
+// every way out of the scope that prepared it, and a transaction that is
+// rolled back on every way out unless it was committed.
 
 #include <sqlite3.h>
 
@@ -53,6 +54,43 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Declare it before the statements that run inside it, so they are finalized
+// before it rolls back.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) {}
+    ~Transaction() { rollback(); }
+
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool begin() {
+        active_ = exec("BEGIN TRANSACTION;");
+        return active_;
+    }
+
+    // A COMMIT that fails (the file is locked) leaves the transaction open
+    // in SQLite, so it stays ours to roll back.
+    bool commit() {
+        if (!active_ || !exec("COMMIT;")) return false;
+        active_ = false;
+        return true;
+    }
+
+    void rollback() {
+        if (!active_) return;
+        active_ = false;
+        // Some errors (a full disk, say) have already rolled it back.
+        if (sqlite3_get_autocommit(db_) == 0) exec("ROLLBACK;");
+    }
+
+private:
+    bool exec(const char* text) { return sqlite3_exec(db_, text, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    sqlite3* db_ = nullptr;
+    bool active_ = false;
 };
 
 } // namespace Tarvello::sql

@@ -1,0 +1,78 @@
+#include "database/DatabaseManager.h"
+#include "database/EmployeeRecord.h"
+#include "database/Statement.h"
+
+#include <string>
+#include <utility>
+
+namespace Tarvello {
+
+namespace {
+
+constexpr const char* SELECT_EMPLOYEES =
+    "SELECT id, employee_code, name, division, role_title, phone, is_active FROM employees";
+constexpr const char* ONLY_ACTIVE = " WHERE is_active = 1";
+constexpr const char* BY_EMPLOYEE_CODE = " ORDER BY employee_code ASC;";
+
+constexpr const char* UPDATE_EMPLOYEE =
+    "UPDATE employees SET name = ?, division = ?, role_title = ?, phone = ?, is_active = ? "
+    "WHERE id = ? OR employee_code = ?;";
+
+// Attendance rows keep their own copy of the name and division.
+constexpr const char* UPDATE_ATTENDANCE_COPIES =
+    "UPDATE attendance_records SET employee_name = ?, division = ? WHERE employee_id = ?;";
+
+} // namespace
+
+std::vector<EmployeeRecord> DatabaseManager::getEmployees(bool activeOnly) {
+    std::vector<EmployeeRecord> employees;
+    if (!open()) return employees;
+    std::string text = SELECT_EMPLOYEES;
+    if (activeOnly) text += ONLY_ACTIVE;
+    text += BY_EMPLOYEE_CODE;
+
+    sql::Statement select(db, text.c_str());
+    if (!select.prepared()) return employees;
+    while (select.stepRow()) {
+        EmployeeRecord employee;
+        employee.id = select.text(0);
+        employee.employeeCode = select.text(1);
+        employee.name = select.text(2);
+        employee.division = select.text(3);
+        employee.roleTitle = select.text(4);
+        employee.phone = select.text(5);
+        employee.isActive = select.int32(6);
+        employees.push_back(std::move(employee));
+    }
+    return employees;
+}
+
+bool DatabaseManager::updateEmployee(const std::string& idOrCode, const std::string& name,
+                                     const std::string& division, const std::string& roleTitle,
+                                     const std::string& phone, int32_t isActive) {
+    if (!open()) return false;
+    bool updated = false;
+    {
+        sql::Statement update(db, UPDATE_EMPLOYEE);
+        if (!update.prepared()) return false;
+        update.bindText(1, name);
+        update.bindText(2, division);
+        update.bindText(3, roleTitle);
+        update.bindText(4, phone);
+        update.bindInt(5, isActive);
+        update.bindText(6, idOrCode);
+        update.bindText(7, idOrCode);
+        updated = update.stepDone();
+    }
+    // Runs whatever the employee update did; its outcome is not reported.
+    sql::Statement copies(db, UPDATE_ATTENDANCE_COPIES);
+    if (copies.prepared()) {
+        copies.bindText(1, name);
+        copies.bindText(2, division);
+        copies.bindText(3, idOrCode);
+        copies.step();
+    }
+    return updated;
+}
+
+} // namespace Tarvello

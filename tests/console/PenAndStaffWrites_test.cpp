@@ -1,0 +1,119 @@
+// What a console run leaves in the demo database from its pen cycle (five
+// new animals, one move, one sale) and its employee edit (undone again).
+// The batch's tags carry the clock's second, and the console rebuilds them
+// from later readings, so the move and the sale may miss their animal when
+// the second turns; the checks accept both outcomes but no other.
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+
+namespace Tarvello::test {
+namespace {
+
+int64_t nowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+const char* const OLD_CATTLE = "SELECT * FROM cattle WHERE id NOT LIKE 'cat_cpp_%' ORDER BY id;";
+const char* const OLD_SALES = "SELECT * FROM cattle_sales WHERE id NOT LIKE 'sale_cpp_%' ORDER BY id;";
+const char* const EMPLOYEES = "SELECT * FROM employees ORDER BY id;";
+const char* const ATTENDANCE = "SELECT * FROM attendance_records ORDER BY id;";
+
+class DemoRun : public ::testing::Test {
+protected:
+    DemoRun() : path(dir.file("tarvello_desktop.db")) { createDemoDatabase(path); }
+
+    void run() {
+        before = nowSeconds();
+        const RunResult result = runConsole({"--db", path}, dir.path());
+        after = nowSeconds();
+        EXPECT_EQ(result.status, 0);
+    }
+
+    bool fromRun(int64_t second) const { return second >= before && second <= after; }
+
+    TempDir dir;
+    std::string path;
+    int64_t before = 0;
+    int64_t after = 0;
+};
+
+TEST_F(DemoRun, PenCycleAddsFiveAnimalsMovesOneAndSellsOne) {
+    const auto oldCattle = queryRows(path, OLD_CATTLE);
+    const auto oldSales = queryRows(path, OLD_SALES);
+    run();
+    EXPECT_EQ(queryRows(path, OLD_CATTLE), oldCattle) << "the run touches only the animals it adds";
+    EXPECT_EQ(queryRows(path, OLD_SALES), oldSales);
+
+    const auto batch = queryRows(
+        path, "SELECT id, ear_tag, rfid_code, breed, housing_type, pen_or_paddock_name, entry_weight_kg, "
+              "current_weight_kg, target_weight_kg, status FROM cattle WHERE id LIKE 'cat_cpp_%' ORDER BY id;");
+    ASSERT_EQ(batch.size(), 5u);
+    const std::regex animal(R"(cat_cpp_HEAVY_(\d+)_(\d)\|(TVL-HEAVY-\d+-\d)\|RFID_(TVL-HEAVY-\d+-\d)\|)"
+                            R"(BRAHMAN_CROSS\|INTENSIVE_FEEDLOT\|(.*))");
+    std::string tags[5];
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(batch[i]);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(batch[i], m, animal));
+        EXPECT_TRUE(fromRun(std::stoll(m[1])));
+        EXPECT_EQ(m[2], std::to_string(i + 1));
+        EXPECT_EQ(m[3], m[4]);
+        tags[i] = m[3];
+        const std::string rest = m[5];
+        const std::string waiting = "Kandang B3|480.0|480.0|630.0|FATTENING";
+        if (i == 0) {
+            EXPECT_TRUE(rest == waiting || rest == "Kandang Isolasi C1|480.0|480.0|630.0|FATTENING");
+        } else if (i == 1) {
+            EXPECT_TRUE(rest == waiting || rest == "DISPATCHED_SOLD|480.0|520.0|630.0|SOLD");
+        } else {
+            EXPECT_EQ(rest, waiting);
+        }
+    }
+
+    const auto sales = queryRows(
+        path, "SELECT id, cattle_id, ear_tag, from_pen, date_ms, sale_weight_kg, price_per_kg, total_revenue_idr, "
+              "buyer_name, invoice_no, notes FROM cattle_sales WHERE id LIKE 'sale_cpp_%';");
+    ASSERT_EQ(sales.size(), 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        sales[0], m,
+        std::regex(R"(sale_cpp_(\d+)\|(TVL-HEAVY-\d+-2)\|(TVL-HEAVY-\d+-2)\|DISPATCH\|(\d+)000\|520\.0\|54000\.0\|)"
+                   R"(28080000\.0\|.{28}\|INV-CPP\|Penjualan komersial via C\+\+ Suite)")))
+        << sales[0];
+    EXPECT_TRUE(fromRun(std::stoll(m[1])));
+    EXPECT_TRUE(fromRun(std::stoll(m[4])));
+    EXPECT_EQ(m[2], m[3]);
+    const bool soldOwnAnimal = m[2] == tags[1];
+    EXPECT_EQ(soldOwnAnimal, batch[1].ends_with("|SOLD")) << "the sale marks exactly the animal it names";
+}
+
+TEST_F(DemoRun, EmployeeEditIsUndone) {
+    const auto employees = queryRows(path, EMPLOYEES);
+    const auto attendance = queryRows(path, ATTENDANCE);
+    run();
+    EXPECT_EQ(queryRows(path, EMPLOYEES), employees);
+    EXPECT_EQ(queryRows(path, ATTENDANCE), attendance);
+}
+
+// The undo writes back what the list read: NULL phone and flag come back as
+// the empty text and 0, and the attendance copies follow the employee.
+TEST_F(DemoRun, EmployeeUndoStoresNullsAsRead) {
+    execSql(path, "UPDATE employees SET phone = NULL, is_active = NULL WHERE id = 'emp_tvl_001';"
+                  "UPDATE attendance_records SET employee_name = 'old copy' WHERE id = 'att_001_20260223';");
+    const auto others = queryRows(path, "SELECT * FROM employees WHERE id <> 'emp_tvl_001' ORDER BY id;");
+    run();
+    EXPECT_EQ(queryRows(path, "SELECT name, role_title, quote(phone), quote(is_active) FROM employees "
+                              "WHERE id = 'emp_tvl_001';"),
+              std::vector<std::string>{"Ir. Bambang Hadi Susanto, M.Si.|Manajer Operasional Feedlot|''|0"});
+    EXPECT_EQ(queryRows(path, "SELECT * FROM employees WHERE id <> 'emp_tvl_001' ORDER BY id;"), others);
+    EXPECT_EQ(queryRows(path, "SELECT COUNT(*) FROM attendance_records WHERE employee_id = 'emp_tvl_001' AND "
+                              "employee_name = 'Ir. Bambang Hadi Susanto, M.Si.' AND division = 'Manajemen Farm';"),
+              queryRows(path, "SELECT COUNT(*) FROM attendance_records WHERE employee_id = 'emp_tvl_001';"));
+}
+
+} // namespace
+} // namespace Tarvello::test
