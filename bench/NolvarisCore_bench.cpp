@@ -1,0 +1,79 @@
+// The native core's two loops: the least-cost solver (fixed 2,000 steps over
+// the feed table) and the tracker on a steady scene crossing the line.
+//
+//   build/bench/NolvarisCore_bench
+
+#include "core/nolvaris_core.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<NativeFeedInput> feedTable(int count) {
+    std::vector<NativeFeedInput> feeds(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        NativeFeedInput& f = feeds[static_cast<std::size_t>(i)];
+        f.feedId = static_cast<uint32_t>(i + 1);
+        f.dryMatterPct = 25 + (i * 37) % 65;
+        f.nutrient1Pct = 6 + (i * 13) % 40;
+        f.nutrient2Pct = 50 + (i * 7) % 35;
+        f.nutrient3Pct = 0.2 + (i % 9) * 0.4;
+        f.nutrient4Pct = 0.2 + (i % 7) * 0.9;
+        f.nutrient5Pct = 8 + (i * 11) % 30;
+        f.pricePerKg = 400 + (i * 997) % 8000;
+        f.maxInclusionPct = i % 4 == 0 ? 30 : 0;
+    }
+    return feeds;
+}
+
+void BM_SolveLeastCost(benchmark::State& state) {
+    const auto feeds = feedTable(static_cast<int>(state.range(0)));
+    NativeFormulationResult result{};
+    for (auto _ : state) {
+        const int solved = solve_least_cost_simplex(feeds.data(), static_cast<int>(feeds.size()),
+                                                    &result, 10, 58, 0.8, 4.5, 15);
+        benchmark::DoNotOptimize(solved);
+        benchmark::DoNotOptimize(&result);
+    }
+    state.SetLabel(result.message);
+}
+BENCHMARK(BM_SolveLeastCost)->Arg(10)->Arg(25)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// Fifty animals 100 x 60 wide walking left 4 units a frame through a 4,000
+// unit wide view; one leaving on the left re-enters on the right as a new
+// track, so the scene stays at about fifty tracks and fifty detections.
+void BM_TrackFrame(benchmark::State& state) {
+    constexpr int ANIMALS = 50;
+    constexpr double WIDTH = 4000;
+    std::vector<double> boxes(4 * ANIMALS);
+    std::vector<double> scores(ANIMALS, 0.8);
+    std::vector<int32_t> classes(ANIMALS, 1);
+    int32_t count = 0;
+    int32_t active = 0;
+    long frame = 0;
+    for (auto _ : state) {
+        for (int a = 0; a < ANIMALS; ++a) {
+            const double travelled = static_cast<double>(frame) * 4 + a * 80;
+            double x = WIDTH - static_cast<double>(static_cast<long>(travelled) % 4000);
+            const double y = (a % 10) * 70;
+            boxes[4 * a] = x;
+            boxes[4 * a + 1] = y;
+            boxes[4 * a + 2] = x + 100;
+            boxes[4 * a + 3] = y + 60;
+        }
+        bytetrack_update_tracks(boxes.data(), scores.data(), classes.data(), ANIMALS, &count,
+                                &active, 0, 0, WIDTH / 2);
+        ++frame;
+    }
+    state.counters["active_tracks"] = active;
+    state.counters["counted"] = count;
+    // Seconds per track-detection pair, shown with an SI prefix (n = ns).
+    state.counters["per_pair"] = benchmark::Counter(
+        static_cast<double>(ANIMALS) * ANIMALS,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TrackFrame)->Unit(benchmark::kNanosecond);
+
+} // namespace

@@ -1,0 +1,176 @@
+// The tracker through the loaded library. Its state lives as long as the
+// library and is never reset, so every scenario loads a fresh copy.
+
+#include "tests/core/LoadedCore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Tarvello::test {
+namespace {
+
+struct Box {
+    double x1, y1, x2, y2;
+};
+
+// A box 100 wide and 50 high centred at x.
+Box centredAt(double x) { return {x - 50, 0, x + 50, 50}; }
+
+struct Report {
+    int32_t count = -1;
+    int32_t active = -1;
+};
+
+class Tracker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core_ = std::make_unique<LoadedCore>();
+        ASSERT_EQ(core_->error(), "");
+    }
+
+    // One frame; every detection with the same score.
+    Report frame(const std::vector<Box>& boxes, std::vector<double> scores = {},
+                 double cameraDx = 0, double lineX = 400) {
+        if (scores.empty()) scores.assign(boxes.size(), 0.9);
+        std::vector<double> flat;
+        for (const Box& b : boxes) flat.insert(flat.end(), {b.x1, b.y1, b.x2, b.y2});
+        Report report;
+        EXPECT_EQ(core_->trackFrame(flat.data(), scores.data(), nullptr,
+                                    static_cast<int>(boxes.size()), &report.count, &report.active,
+                                    cameraDx, 0, lineX),
+                  1);
+        return report;
+    }
+    Report emptyFrame() { return frame({}); }
+
+    std::unique_ptr<LoadedCore> core_;
+};
+
+TEST_F(Tracker, ConfidentDetectionStartsATrack) {
+    const Report report = frame({centredAt(100)}, {0.5});
+    EXPECT_EQ(report.active, 1);
+    EXPECT_EQ(report.count, 0);
+}
+
+TEST_F(Tracker, BirthNeedsAScoreAbove0Point4) {
+    EXPECT_EQ(frame({centredAt(100)}, {0.4}).active, 0);
+    EXPECT_EQ(frame({centredAt(1000)}, {0.41}).active, 1);
+}
+
+TEST_F(Tracker, LowScoreDetectionKeepsATrackAlive) {
+    frame({centredAt(100)}, {0.9});
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(frame({centredAt(100)}, {0.1}).active, 1) << "frame " << i;
+    }
+}
+
+TEST_F(Tracker, UnmatchedTrackSurvivesFifteenFramesAndGoesOnTheSixteenth) {
+    frame({centredAt(100)});
+    for (int i = 1; i <= 15; ++i) ASSERT_EQ(emptyFrame().active, 1) << "unmatched frame " << i;
+    EXPECT_EQ(emptyFrame().active, 0);
+
+    // A match resets the age.
+    frame({centredAt(100)});
+    for (int i = 1; i <= 10; ++i) emptyFrame();
+    frame({centredAt(100)});
+    for (int i = 1; i <= 15; ++i) ASSERT_EQ(emptyFrame().active, 1) << "after rematch " << i;
+}
+
+TEST_F(Tracker, CountsEachTrackOnceCrossingRightToLeft) {
+    // Centre 410 to 390 across the line at 400.
+    frame({centredAt(410)});
+    EXPECT_EQ(frame({centredAt(390)}).count, 1);
+    // Velocity is now 0.3 x -20 = -6: predicted centres 384, then 404.
+    EXPECT_EQ(frame({centredAt(410)}).count, 1);
+    const Report back = frame({centredAt(390)});
+    EXPECT_EQ(back.count, 1) << "the same track crossing again is not counted again";
+    EXPECT_EQ(back.active, 1);
+
+    // Left to right never counts; a second animal right to left does.
+    frame({centredAt(1390)}, {0.9}, 0, 1400);
+    EXPECT_EQ(frame({centredAt(1410)}, {0.9}, 0, 1400).count, 1);
+    frame({centredAt(2410)}, {0.9}, 0, 2400);
+    EXPECT_EQ(frame({centredAt(2399)}, {0.9}, 0, 2400).count, 2);
+}
+
+TEST_F(Tracker, CentreExactlyOnTheLineCountsAsRightOfIt) {
+    frame({centredAt(400)});
+    EXPECT_EQ(frame({centredAt(399)}).count, 1);
+}
+
+TEST_F(Tracker, CentreArrivingExactlyOnTheLineIsNotCounted) {
+    frame({centredAt(410)});
+    EXPECT_EQ(frame({centredAt(400)}).count, 0);
+}
+
+TEST_F(Tracker, EqualOverlapGoesToTheLowerIndex) {
+    frame({centredAt(100)});
+    // Mirror images of each other around the track: equal overlap. If the
+    // weak first one is taken, the strong second one starts a track.
+    EXPECT_EQ(frame({centredAt(90), centredAt(110)}, {0.1, 0.9}).active, 2);
+}
+
+TEST_F(Tracker, OverlapMustExceedAQuarter) {
+    // 100-wide boxes 60 apart overlap 40 / 160 = 0.25 exactly.
+    frame({centredAt(100)});
+    EXPECT_EQ(frame({centredAt(160)}).active, 2);
+}
+
+TEST_F(Tracker, VelocityAndCameraMotionMoveThePrediction) {
+    frame({centredAt(100)});
+    frame({centredAt(150)}); // velocity 0.3 x 50 = 15
+    // Predicted 115..215 overlaps 165..265 by a third; the unmoved 100..200
+    // would overlap it by 35 / 165 only.
+    EXPECT_EQ(frame({centredAt(215)}).active, 1);
+
+    // Camera motion of 0.1 is 80 image units the other way.
+    core_ = std::make_unique<LoadedCore>();
+    frame({centredAt(100)});
+    EXPECT_EQ(frame({centredAt(20)}, {0.9}, 0.1).active, 1);
+    EXPECT_EQ(frame({centredAt(20)}, {0.9}, 0.1).active, 2) << "without the shift it would match";
+}
+
+TEST_F(Tracker, MoreThanSixtyFourDetectionsInAFrame) {
+    // Seventy animals in one spot: tracks take the free detections in turn,
+    // so the used flags past the 64th must hold.
+    // Repeated past the ageing limit, so a track starved of its detection
+    // disappears and a detection wrongly held back as used would be born.
+    const std::vector<Box> pile(70, centredAt(100));
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(frame(pile).active, 70) << "frame " << i;
+
+    std::vector<Box> spread;
+    for (int i = 0; i < 130; ++i) spread.push_back(centredAt(1000 + 200.0 * i));
+    EXPECT_EQ(frame(spread).active, 200);
+    EXPECT_EQ(frame(spread).active, 200);
+}
+
+TEST_F(Tracker, NullOutputsStillUpdateTheState) {
+    const double box[] = {0, 0, 100, 50};
+    const double score[] = {0.9};
+    EXPECT_EQ(core_->trackFrame(box, score, nullptr, 1, nullptr, nullptr, 0, 0, 400), 1);
+    const int32_t classes[] = {3};
+    EXPECT_EQ(core_->trackFrame(box, score, classes, 1, nullptr, nullptr, 0, 0, 400), 1);
+    EXPECT_EQ(emptyFrame().active, 1);
+}
+
+TEST_F(Tracker, FramesWithoutUsableDetectionsOnlyAgeTheTracks) {
+    frame({centredAt(100)});
+    const double box[] = {0, 0, 100, 50};
+    const double score[] = {0.9};
+    int32_t count = -1;
+    int32_t active = -1;
+    EXPECT_EQ(core_->trackFrame(nullptr, nullptr, nullptr, 0, &count, &active, 0, 0, 400), 1);
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(core_->trackFrame(box, score, nullptr, -5, &count, &active, 0, 0, 400), 1);
+    EXPECT_EQ(active, 1) << "a negative count is no detection, not a crash";
+    EXPECT_EQ(core_->trackFrame(nullptr, score, nullptr, 1, &count, &active, 0, 0, 400), 1);
+    EXPECT_EQ(core_->trackFrame(box, nullptr, nullptr, 1, &count, &active, 0, 0, 400), 1);
+    EXPECT_EQ(active, 1);
+    for (int i = 5; i <= 15; ++i) emptyFrame();
+    EXPECT_EQ(emptyFrame().active, 0) << "the four calls above aged the track";
+}
+
+} // namespace
+} // namespace Tarvello::test

@@ -1,0 +1,113 @@
+// Heap use of the hot paths, counted by replacing the global allocation
+// functions in this program: the nutrient calculation allocates nothing, and
+// an optimiser run allocates the same whatever the number of generations,
+// so scoring and breeding a chromosome allocates nothing either.
+
+#include "database/DatabaseManager.h"
+#include "engines/GeneticOptimizer.h"
+#include "engines/NutritionEngine.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> allocations{0};
+} // namespace
+
+// Once these are inlined GCC pairs the free() below with a new-expression
+// elsewhere and reports a mismatch; the pair is malloc/free throughout.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace Tarvello::test {
+namespace {
+
+template <typename Work>
+long allocationsOf(Work&& work) {
+    const long before = allocations.load();
+    work();
+    return allocations.load() - before;
+}
+
+class Allocation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TempDir dir;
+        createDemoDatabase(dir.file("demo.db"));
+        DatabaseManager db(dir.file("demo.db"));
+        feeds = new std::vector<FeedIngredient>(db.loadFeeds());
+        map = new FeedMap(db.loadFeedMap());
+    }
+    static void TearDownTestSuite() {
+        delete feeds;
+        delete map;
+    }
+    static std::vector<FeedIngredient>* feeds;
+    static FeedMap* map;
+};
+
+std::vector<FeedIngredient>* Allocation::feeds = nullptr;
+FeedMap* Allocation::map = nullptr;
+
+TEST_F(Allocation, CalculateNutrientsAllocatesNothing) {
+    std::vector<RationItem> first25;
+    for (std::size_t i = 0; i < 25 && i < feeds->size(); ++i) first25.push_back({(*feeds)[i].id, 4.0});
+    ASSERT_EQ(first25.size(), 25u);
+    const struct {
+        const char* name;
+        std::vector<RationItem> items;
+    } cases[] = {
+        {"MODUL 1 ration",
+         {{"feed_bis_pkc", 45.0}, {"feed_solid", 25.0}, {"feed_silase_pelepah", 15.0}, {"feed_onggok", 12.0},
+          {"feed_kapur", 2.0}, {"feed_premix_tarvello", 1.0}}},
+        {"25 demo feeds", first25},
+        {"absent feeds", {{"no_such_feed_with_a_long_identifier", 50.0}, {"feed_solid", 50.0}}},
+        {"empty ration", {}},
+    };
+    for (const auto& c : cases) {
+        RationNutrientSummary summary;
+        const long count = allocationsOf([&] { summary = NutritionEngine::calculateNutrients(c.items, *map, 100.0); });
+        EXPECT_EQ(count, 0) << c.name;
+        if (!c.items.empty()) {
+            EXPECT_GT(summary.totalDryMatterKg, 0.0) << c.name;
+        }
+    }
+}
+
+TEST_F(Allocation, OptimiserRunDoesNotAllocatePerChromosome) {
+    // Short ids keep the result's strings inside their own storage, so the
+    // count does not depend on which feeds the best ration lists.
+    std::vector<FeedIngredient> candidates(feeds->begin(), feeds->begin() + 25);
+    FeedMap shortIds;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        candidates[i].id = "f" + std::to_string(i);
+        shortIds[candidates[i].id] = candidates[i];
+    }
+    const NutrientStandard sni = NutritionEngine::getStandardSNI();
+    const auto run = [&](int generations) {
+        GeneticOptimizer optimizer(80, generations, 0.2, 0.85, 42u);
+        GAOptimizationResult result;
+        const long count = allocationsOf([&] { result = optimizer.optimizeRation(candidates, sni, shortIds); });
+        EXPECT_FALSE(result.composition.empty());
+        return count;
+    };
+    const long oneGeneration = run(1);
+    EXPECT_GT(oneGeneration, 0) << "the counter sees the run's own arrays";
+    EXPECT_EQ(run(30), oneGeneration);
+    EXPECT_EQ(run(120), oneGeneration);
+}
+
+} // namespace
+} // namespace Tarvello::test
