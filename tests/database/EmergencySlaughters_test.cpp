@@ -55,14 +55,7 @@ void expectStoredFieldsEqual(const EmergencySlaughterRecord& loaded, const Emerg
     EXPECT_EQ(loaded.notes, saved.notes);
 }
 
-class EmergencySlaughters : public ::testing::Test {
-protected:
-    EmergencySlaughters() { createSchemaDatabase(path); }
-
-    TempDir dir;
-    std::string path = dir.file("tarvello_desktop.db");
-    DatabaseManager db{path};
-};
+using EmergencySlaughters = HostDatabaseTest;
 
 TEST_F(EmergencySlaughters, SavedRecordLoadsBackFieldForField) {
     const EmergencySlaughterRecord saved = sampleRecord("emg_cpp_1772000000123", 1772000000123);

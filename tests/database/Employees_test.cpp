@@ -10,10 +10,9 @@
 namespace Tarvello::test {
 namespace {
 
-class Staff : public ::testing::Test {
+class Staff : public HostDatabaseTest {
 protected:
-    Staff() : path(dir.file("staff.db")) {
-        createSchemaDatabase(path);
+    Staff() {
         execSql(path,
                 "INSERT INTO employees (id, employee_code, name, division, role_title, phone, is_active) VALUES "
                 "('emp-b', 'KRY-002', 'Siti Rahma', 'Nutrisi', 'Formulator', NULL, NULL), "
@@ -32,10 +31,6 @@ protected:
     std::vector<std::string> attendanceRows() {
         return queryRows(path, "SELECT id, employee_id, employee_name, division FROM attendance_records ORDER BY id;");
     }
-
-    TempDir dir;
-    std::string path;
-    DatabaseManager db{path};
 };
 
 std::string describe(const EmployeeRecord& e) {

@@ -16,19 +16,13 @@ std::string describe(const FeedDeliveryLog& log) {
            std::to_string(log.dmiPerHeadKg) + "|" + log.operatorName + "|" + log.notes;
 }
 
-class DeliveryLog : public ::testing::Test {
+class DeliveryLog : public HostDatabaseTest {
 protected:
-    DeliveryLog() : path(dir.file("logs.db")) { createSchemaDatabase(path); }
-
     std::vector<std::string> loadIds(int32_t limit) {
         std::vector<std::string> ids;
         for (const auto& log : db.loadFeedDeliveryLogs(limit)) ids.push_back(log.id);
         return ids;
     }
-
-    TempDir dir;
-    std::string path;
-    DatabaseManager db{path};
 };
 
 TEST(FeedDeliveryLogRecord, DefaultHeadCountIsFifty) {

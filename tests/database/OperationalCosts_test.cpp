@@ -37,14 +37,7 @@ OperationalCostConfig distinctConfig() {
     return c;
 }
 
-class OperationalCosts : public ::testing::Test {
-protected:
-    OperationalCosts() { createSchemaDatabase(path); }
-
-    TempDir dir;
-    std::string path = dir.file("tarvello_desktop.db");
-    DatabaseManager db{path};
-};
+using OperationalCosts = HostDatabaseTest;
 
 TEST_F(OperationalCosts, LoadFallsBackToDefaults) {
     expectConfigEqual(db.loadOperationalCosts(), OperationalCostConfig{}, "no row");

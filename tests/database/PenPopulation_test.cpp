@@ -43,10 +43,9 @@ std::string animalRow(const std::string& id, const std::string& tag, const std::
            ", 1700000000000, 450.0, 450.0, 600.0, " + status + ")";
 }
 
-class HerdRegister : public ::testing::Test {
+class HerdRegister : public HostDatabaseTest {
 protected:
-    HerdRegister() : path(dir.file("herd.db")) {
-        createSchemaDatabase(path);
+    HerdRegister() {
         execSql(path, std::string(CATTLE_COLUMNS) + animalRow("cow-7", "TVL-A-7-1", "'Kandang A1'", "'FATTENING'") +
                           ", " + animalRow("cow-8", "TVL-A-8-1", "'Kandang A1'", "'FATTENING'") + ";");
     }
@@ -57,10 +56,6 @@ protected:
         for (const auto& row : rows("SELECT * FROM cattle ORDER BY id;")) all += row + "\n";
         return all;
     }
-
-    TempDir dir;
-    std::string path;
-    DatabaseManager db{path};
 };
 
 TEST_F(HerdRegister, BatchRegistersEveryAnimalWithClockIdentity) {

@@ -2,6 +2,10 @@
 // Shared by the tests: scratch folders, fixture databases built from SQL
 // text, running the console as a user would, and comparing its output.
 
+#include "database/DatabaseManager.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,5 +60,16 @@ RunResult runConsole(const std::vector<std::string>& args, const std::filesystem
 // empty string when they agree, otherwise a description of the first
 // difference.
 std::string compareWithPattern(const std::string& expected, const std::string& actual);
+
+// A test with a fresh database file holding the host's empty tables, and a
+// manager on it that has not opened it yet.
+class HostDatabaseTest : public ::testing::Test {
+protected:
+    HostDatabaseTest() { createSchemaDatabase(path); }
+
+    TempDir dir;
+    const std::string path = dir.file("tarvello_desktop.db");
+    DatabaseManager db{path};
+};
 
 } // namespace Tarvello::test
