@@ -1,4 +1,5 @@
 #include "engines/GeneticOptimizer.h"
+#include "engines/Rounding.h"
 
 #include <chrono>
 #include <cmath>
@@ -144,7 +145,7 @@ std::vector<RationItem> GeneticOptimizer::buildComposition(const std::vector<dou
     for (std::size_t j = 0; j < count; ++j) {
         if (genes[j] <= 0.0) continue;
         const double share = genes[j] / total * 100.0;
-        if (share >= 0.5) composition.push_back({feeds[j].id, std::round(share * 10.0) / 10.0});
+        if (share >= 0.5) composition.push_back({feeds[j].id, roundHalfAway(share, 1)});
     }
     return composition;
 }
