@@ -302,7 +302,8 @@ void updateMatched(NativeTrack& track, const double* box, const int32_t* classId
     const double oldCentre = (track.x1 + track.x2) / 2;
     const double newCentre = (box[0] + box[2]) / 2;
     track.framesSinceUpdate = 0;
-    ++track.hits;
+    // A track followed for years saturates instead of overflowing.
+    if (track.hits < INT32_MAX) ++track.hits;
     if (track.counted == 0 && oldCentre >= countingLineX && newCentre < countingLineX) {
         ++s_unique_in_count;
         track.counted = 1;
