@@ -14,11 +14,31 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The version of the interface this header describes, for compile-time
+ * checks: NOLVARIS_VERSION_NUMBER is major * 10000 + minor * 100 + patch.
+ * It follows the project's version; the soname changes only with the ABI. */
+#define NOLVARIS_VERSION_MAJOR 2
+#define NOLVARIS_VERSION_MINOR 6
+#define NOLVARIS_VERSION_PATCH 0
+#define NOLVARIS_VERSION_NUMBER \
+    (NOLVARIS_VERSION_MAJOR * 10000 + NOLVARIS_VERSION_MINOR * 100 + NOLVARIS_VERSION_PATCH)
+
+/* Symbol visibility for ELF platforms (Linux, the only one the library is
+ * built for): the library is compiled with hidden visibility, so only what
+ * this macro marks is exported. */
 #if defined(__GNUC__) || defined(__clang__)
 #define NOLVARIS_API __attribute__((visibility("default")))
 #else
 #define NOLVARIS_API
 #endif
+
+/* What the routines that return int return. */
+#define NOLVARIS_REJECTED 0 /* the input was refused; see each routine */
+#define NOLVARIS_OK 1       /* the outputs were written */
+
+/* Values of NativeFormulationResult.status. */
+#define NOLVARIS_STATUS_REJECTED 0
+#define NOLVARIS_STATUS_SOLVED 1
 
 #ifdef __cplusplus
 #define NOLVARIS_STATIC_ASSERT(condition, text) static_assert(condition, text)
@@ -86,7 +106,7 @@ typedef struct NativeFeedInput {
 /* The solver's result, allocated by the caller. Entry k of feedIds and
  * sharesPct describe the same feed; only the first itemCount are meaningful. */
 typedef struct NativeFormulationResult {
-    int32_t status;              /* 1 solved, 0 rejected */
+    int32_t status;              /* NOLVARIS_STATUS_SOLVED or _REJECTED */
     double costPerKgAsFed;       /* whole number */
     double costPerKgDryMatter;   /* whole number */
     double nutrient1Pct;         /* % of DM, 2 decimals */
@@ -190,5 +210,8 @@ NOLVARIS_API int bytetrack_update_tracks(const double* boxes, const double* scor
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
+
+/* Private to this header: a host or a later header may define its own. */
+#undef NOLVARIS_STATIC_ASSERT
 
 #endif /* NOLVARIS_CORE_H */

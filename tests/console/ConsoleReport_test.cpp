@@ -5,7 +5,7 @@
 // files "\e" stands for the escape character and "@DB@" for the database
 // path; see compareWithPattern for the "~ " and "~* " pattern lines.
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,6 @@ const char* const REPORT_PARTS[] = {
     "banner", "opening", "modul01", "modul02", "modul04", "modul05", "modul06",
     "modul07", "modul08", "modul09", "modul10", "closing",
 };
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
 
 // The expected stream of a scenario; parts shared by every scenario live in
 // the "common" folder and are used where the scenario has none of its own.
@@ -40,7 +33,7 @@ std::string expectedStream(const std::string& scenario, const std::string& exten
             text += readFile(common);
         }
     }
-    return replaceAll(replaceAll(text, "\\e", "\x1b"), "@DB@", dbPath);
+    return expandExpected(text, dbPath);
 }
 
 void expectReport(const std::string& scenario, const std::string& dbPath, const fs::path& work) {

@@ -2,7 +2,7 @@
 // a scratch tree: the work folder is <tmp>/a/b, so "../" is <tmp>/a and
 // "../../" is <tmp>.
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
 

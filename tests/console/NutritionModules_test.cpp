@@ -4,7 +4,7 @@
 
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +56,11 @@ protected:
     template <typename Module>
     std::string run(Module module) {
         DatabaseManager db(path);
-        ::testing::internal::CaptureStdout();
         module(db);
-        std::cout.flush();
-        return ::testing::internal::GetCapturedStdout();
+        return stdout_.take();
     }
 
+    CapturedStdout stdout_;
     TempDir dir;
     const std::string path = dir.file("feeds.db");
 };

@@ -4,7 +4,7 @@
 // from later readings, so the move and the sale may miss their animal when
 // the second turns; the checks accept both outcomes but no other.
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "database/DatabaseManager.h"
 #include "engines/CattleClassesEngine.h"
 #include "engines/DiseasePredictorEngine.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,28 +21,8 @@ namespace {
 
 class CapturedReport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = std::cout.rdbuf(captured_.rdbuf());
-        savedFlags_ = std::cout.flags();
-        savedPrecision_ = std::cout.precision();
-    }
-    void TearDown() override {
-        std::cout.rdbuf(saved_);
-        std::cout.flags(savedFlags_);
-        std::cout.precision(savedPrecision_);
-    }
-    std::string take() {
-        std::string text = captured_.str();
-        captured_.str("");
-        return text;
-    }
-    static std::string expected(const std::string& part) {
-        std::string text = readFile(sourcePath("tests/console/expected/common/" + part));
-        for (std::size_t at = text.find("\\e"); at != std::string::npos; at = text.find("\\e", at + 1)) {
-            text.replace(at, 2, "\x1b");
-        }
-        return text;
-    }
+    std::string take() { return stdout_.take(); }
+    static std::string expected(const std::string& part) { return expectedText("common/" + part); }
     static void expectFixedTwoLeft(const char* after) {
         EXPECT_EQ(std::cout.flags() & std::ios::floatfield, std::ios::fixed) << after;
         EXPECT_EQ(std::cout.flags() & std::ios::adjustfield, std::ios::left) << after;
@@ -54,10 +34,7 @@ protected:
     DatabaseManager db_{dir_.file("never-opened.db")};
 
 private:
-    std::ostringstream captured_;
-    std::streambuf* saved_ = nullptr;
-    std::ios::fmtflags savedFlags_{};
-    std::streamsize savedPrecision_ = 0;
+    CapturedStdout stdout_;
 };
 
 TEST_F(CapturedReport, ClassesThenDiseasesPrintTheFullRunReportFromAnyStartingFormat) {

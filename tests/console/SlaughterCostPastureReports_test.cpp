@@ -4,7 +4,7 @@
 
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,37 +15,18 @@
 namespace Tarvello::test {
 namespace {
 
-std::string expectedPart(const std::string& relative) {
-    std::string text = readFile(sourcePath("tests/console/expected/" + relative));
-    for (std::size_t at = text.find("\\e"); at != std::string::npos; at = text.find("\\e", at + 1)) {
-        text.replace(at, 2, "\x1b");
-    }
-    return text;
-}
-
 // Captures what a module writes to std::cout, starting from the given
 // precision in fixed notation and right alignment; keeps the format the
 // module leaves so the test can inspect it.
 class ModuleReport : public ::testing::Test {
 protected:
-    ~ModuleReport() override {
-        std::cout.rdbuf(saved_);
-        std::cout.flags(flags_);
-        std::cout.precision(precision_);
-    }
-
     std::string run(void (*module)(DatabaseManager&), DatabaseManager& db, int precision) {
-        std::ostringstream captured;
-        saved_ = std::cout.rdbuf(captured.rdbuf());
         std::cout << std::fixed << std::right << std::setprecision(precision);
         module(db);
-        std::cout.rdbuf(saved_);
-        return captured.str();
+        return stdout_.take();
     }
 
-    std::streambuf* saved_ = std::cout.rdbuf();
-    const std::ios::fmtflags flags_ = std::cout.flags();
-    const std::streamsize precision_ = std::cout.precision();
+    CapturedStdout stdout_;
     TempDir dir;
 };
 
@@ -53,7 +34,7 @@ TEST_F(ModuleReport, SlaughterOnDemoDatabaseStoresAndConfirms) {
     const std::string path = dir.file("demo.db");
     createDemoDatabase(path);
     DatabaseManager db(path);
-    EXPECT_EQ(run(runEmergencySlaughterDemo, db, 2), expectedPart("demo/modul04.out"));
+    EXPECT_EQ(run(runEmergencySlaughterDemo, db, 2), expectedText("demo/modul04.out"));
     EXPECT_EQ(std::cout.precision(), 0);
     EXPECT_TRUE(std::cout.flags() & std::ios::left);
     EXPECT_TRUE(std::cout.flags() & std::ios::fixed);
@@ -61,7 +42,7 @@ TEST_F(ModuleReport, SlaughterOnDemoDatabaseStoresAndConfirms) {
 
 TEST_F(ModuleReport, SlaughterWithoutTableHasNoConfirmation) {
     DatabaseManager db(dir.file("fresh.db"));
-    EXPECT_EQ(run(runEmergencySlaughterDemo, db, 2), expectedPart("common/modul04.out"));
+    EXPECT_EQ(run(runEmergencySlaughterDemo, db, 2), expectedText("common/modul04.out"));
 }
 
 TEST_F(ModuleReport, OperatingCostsFromDemoRowAndFromDefaults) {
@@ -69,12 +50,12 @@ TEST_F(ModuleReport, OperatingCostsFromDemoRowAndFromDefaults) {
     createDemoDatabase(path);
     DatabaseManager demo(path);
     // The module sets its own precision, whatever it finds.
-    EXPECT_EQ(run(runOperationalCostsDemo, demo, 5), expectedPart("demo/modul05.out"));
+    EXPECT_EQ(run(runOperationalCostsDemo, demo, 5), expectedText("demo/modul05.out"));
     EXPECT_EQ(std::cout.precision(), 2);
     EXPECT_TRUE(std::cout.flags() & std::ios::fixed);
 
     DatabaseManager fresh(dir.file("fresh.db"));
-    EXPECT_EQ(run(runOperationalCostsDemo, fresh, 0), expectedPart("common/modul05.out"));
+    EXPECT_EQ(run(runOperationalCostsDemo, fresh, 0), expectedText("common/modul05.out"));
 }
 
 TEST_F(ModuleReport, OperatingCostsWithLossShowDeficit) {
@@ -96,7 +77,7 @@ TEST_F(ModuleReport, OperatingCostsWithLossShowDeficit) {
 
 TEST_F(ModuleReport, PastureFollowsTheCarriedPrecisionExceptItsCapacity) {
     DatabaseManager db(dir.file("unused.db"));
-    EXPECT_EQ(run(runBiomassSurveyDemo, db, 2), expectedPart("common/modul09.out"));
+    EXPECT_EQ(run(runBiomassSurveyDemo, db, 2), expectedText("common/modul09.out"));
 
     // After a disease table without rows the stream is in fixed 1.
     const std::string report = run(runBiomassSurveyDemo, db, 1);

@@ -1,6 +1,6 @@
 // The slaughter record a console run stores in the demo database.
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
 

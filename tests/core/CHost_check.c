@@ -3,6 +3,10 @@
 
 #include "nolvaris_core.h"
 
+#ifdef NOLVARIS_STATIC_ASSERT
+#error "the header's private assertion macro reached the host"
+#endif
+
 #include <stdio.h>
 #include <string.h>
 

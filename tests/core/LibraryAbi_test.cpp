@@ -100,6 +100,15 @@ TEST(LibraryAbi, RoutinesResolveInsideTheLoadedFile) {
     }
 }
 
+TEST(LibraryAbi, HeaderVersionIsTheProjectVersion) {
+    const std::string header = std::to_string(NOLVARIS_VERSION_MAJOR) + "." +
+                               std::to_string(NOLVARIS_VERSION_MINOR) + "." +
+                               std::to_string(NOLVARIS_VERSION_PATCH);
+    EXPECT_EQ(header, TARVELLO_PROJECT_VERSION);
+    EXPECT_EQ(NOLVARIS_VERSION_NUMBER,
+              NOLVARIS_VERSION_MAJOR * 10000 + NOLVARIS_VERSION_MINOR * 100 + NOLVARIS_VERSION_PATCH);
+}
+
 TEST(LibraryAbi, ConsoleLinksTheSameUnit) {
     const auto symbols = definedSymbols({"--defined-only", FEEDLOT_CONSOLE_PATH});
     for (const auto& name : EXPORTS) EXPECT_EQ(symbols.count(name), 1u) << name;

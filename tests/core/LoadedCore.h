@@ -1,8 +1,7 @@
 #pragma once
 // libnolvaris_core.so as the host sees it: loaded at run time and called
-// through the pointers dlsym hands out. The test programs also link the
-// core's objects statically, so the pointers carry names of their own and
-// nothing here may call the exports directly.
+// through the pointers dlsym hands out. The test programs link none of the
+// core's objects; the header gives only the types.
 //
 // Every LoadedCore loads a private copy of the file, so it starts from the
 // library's load-time state (the tracker is never reset otherwise).

@@ -2,7 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "engines/NutritionEngine.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@ namespace Tarvello::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string OPEN_FAILURE = "Failed to open SQLite database: unable to open database file\n";
 
 const char* const ONE_FEED =
     "INSERT INTO feeds (id, name, category, dry_matter_pct, crude_protein_pct, tdn_pct, crude_fiber_pct, "

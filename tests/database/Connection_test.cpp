@@ -2,7 +2,7 @@
 // close and destruction.
 
 #include "database/DatabaseManager.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@ namespace Tarvello::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string OPEN_FAILURE = "Failed to open SQLite database: unable to open database file\n";
 
 TEST(Connection, OpenInMissingFolderFailsWithMessage) {
     TempDir dir;

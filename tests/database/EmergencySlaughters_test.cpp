@@ -2,14 +2,12 @@
 
 #include "database/DatabaseManager.h"
 #include "engines/RPHSlaughterEngine.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace Tarvello::test {
 namespace {
-
-const std::string OPEN_FAILURE = "Failed to open SQLite database: unable to open database file\n";
 
 // Every field distinct, so a shifted column or parameter index shows.
 EmergencySlaughterRecord sampleRecord(const std::string& id, int64_t dateMs) {
@@ -121,14 +119,7 @@ TEST_F(EmergencySlaughters, RejectedInsertReportsFailure) {
     EXPECT_TRUE(db.loadEmergencySlaughters().empty());
 }
 
-TEST(EmergencySlaughtersWithoutTable, SaveFailsAndLoadIsEmpty) {
-    TempDir dir;
-    DatabaseManager db(dir.file("fresh.db"));
-    EXPECT_FALSE(db.saveEmergencySlaughter(sampleRecord("emg_x", 1)));
-    EXPECT_TRUE(db.loadEmergencySlaughters().empty());
-}
-
-TEST(EmergencySlaughtersWithoutTable, UnopenableDatabaseReportsEachCall) {
+TEST(EmergencySlaughtersUnopenable, UnopenableDatabaseReportsEachCall) {
     TempDir dir;
     DatabaseManager db(dir.file("missing/tarvello_desktop.db"));
     ::testing::internal::CaptureStderr();

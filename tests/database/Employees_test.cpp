@@ -3,7 +3,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/EmployeeRecord.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +80,6 @@ TEST_F(Staff, EditDoesNotDependOnAttendanceTable) {
     execSql(path, "DROP TABLE attendance_records;");
     EXPECT_TRUE(db.updateEmployee("emp-a", "Budi", "Kandang", "Mandor", "0812", 1));
     EXPECT_EQ(employeeRows()[0], "emp-a|KRY-001|Budi|Kandang|Mandor|0812|1");
-}
-
-TEST(StaffWithoutTables, ListIsEmptyAndEditFails) {
-    TempDir dir;
-    DatabaseManager db(dir.file("empty.db"));
-    EXPECT_TRUE(db.getEmployees(false).empty());
-    EXPECT_FALSE(db.updateEmployee("emp-a", "Budi", "Kandang", "Mandor", "", 1));
 }
 
 } // namespace

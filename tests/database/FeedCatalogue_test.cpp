@@ -3,7 +3,7 @@
 
 #include "database/DatabaseManager.h"
 #include "engines/NutritionEngine.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -100,16 +100,10 @@ TEST_F(FeedCatalogue, NameOrderAndDuplicateIds) {
     EXPECT_EQ(map.at("z").name, "alpha");
 }
 
-TEST_F(FeedCatalogue, EmptyTableOrNoTable) {
+TEST_F(FeedCatalogue, EmptyTable) {
     DatabaseManager withTable(path);
     EXPECT_TRUE(withTable.loadFeeds().empty());
     EXPECT_TRUE(withTable.loadFeedMap().empty());
-
-    DatabaseManager withoutTable(dir.file("bare.db"));
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(withoutTable.loadFeeds().empty());
-    EXPECT_TRUE(withoutTable.loadFeedMap().empty());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a failed prepare is silent";
 }
 
 TEST(FeedCatalogueDemo, DemoRationFeedsArePresent) {

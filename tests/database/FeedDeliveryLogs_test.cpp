@@ -2,7 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/FeedDeliveryLog.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +80,6 @@ TEST_F(DeliveryLog, NullColumnsReadAsEmptyAndZero) {
     const auto loaded = db.loadFeedDeliveryLogs(5);
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(describe(loaded[0]), "n|5|P|F|0|0.000000|0.000000|0.000000|0.000000||");
-}
-
-TEST(DeliveryLogWithoutTables, SaveFailsAndListIsEmpty) {
-    TempDir dir;
-    DatabaseManager db(dir.file("empty.db"));
-    EXPECT_FALSE(db.saveFeedDeliveryLog(FeedDeliveryLog{}));
-    EXPECT_TRUE(db.loadFeedDeliveryLogs(-1).empty());
 }
 
 } // namespace

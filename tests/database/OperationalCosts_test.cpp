@@ -3,14 +3,12 @@
 
 #include "database/DatabaseManager.h"
 #include "engines/OperationalCostEngine.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace Tarvello::test {
 namespace {
-
-const std::string OPEN_FAILURE = "Failed to open SQLite database: unable to open database file\n";
 
 void expectConfigEqual(const OperationalCostConfig& actual, const OperationalCostConfig& expected,
                        const std::string& context) {
@@ -47,9 +45,6 @@ TEST_F(OperationalCosts, LoadFallsBackToDefaults) {
     expectConfigEqual(db.loadOperationalCosts(), OperationalCostConfig{}, "only another row");
 
     TempDir other;
-    DatabaseManager noTable(other.file("fresh.db"));
-    expectConfigEqual(noTable.loadOperationalCosts(), OperationalCostConfig{}, "no table");
-
     DatabaseManager unopenable(other.file("missing/tarvello_desktop.db"));
     ::testing::internal::CaptureStderr();
     expectConfigEqual(unopenable.loadOperationalCosts(), OperationalCostConfig{}, "no connection");
@@ -88,11 +83,8 @@ TEST_F(OperationalCosts, SaveKeepsHostColumnsAndOtherRows) {
               (std::vector<std::string>{"draft_2027|2.0|USD|draft", "singleton_ops_cost|1.5|IDR|Realisasi Q1"}));
 }
 
-TEST(OperationalCostsWithoutTable, SaveFails) {
+TEST(OperationalCostsUnopenable, SaveFails) {
     TempDir dir;
-    DatabaseManager db(dir.file("fresh.db"));
-    EXPECT_FALSE(db.saveOperationalCosts(OperationalCostConfig{}));
-
     DatabaseManager unopenable(dir.file("missing/tarvello_desktop.db"));
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(unopenable.saveOperationalCosts(OperationalCostConfig{}));

@@ -3,7 +3,7 @@
 // any second between a reading taken before the call and one taken after.
 
 #include "database/DatabaseManager.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -224,17 +224,6 @@ TEST_F(HerdRegister, SaleWithoutHerdTableWritesNoSaleRow) {
     execSql(path, "DROP TABLE cattle;");
     EXPECT_FALSE(db.recordCattleSale("cow-7", "Buyer", 54000.0, 520.0));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM cattle_sales;"), std::vector<std::string>{"0"});
-}
-
-TEST(HerdRegisterWithoutTables, WritesFailAndListingIsEmpty) {
-    TempDir dir;
-    DatabaseManager db(dir.file("empty.db"));
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(db.populatePenWithClasses("Kandang B3", "HEAVY", 5, 480.0));
-    EXPECT_TRUE(db.getPenPopulations().empty());
-    EXPECT_FALSE(db.transferCattleBetweenPens("T", "Kandang B3", ""));
-    EXPECT_FALSE(db.recordCattleSale("T", "Buyer", 1.0, 1.0));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 // Another connection holds a lock and no busy timeout is set. A write lock

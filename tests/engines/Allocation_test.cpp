@@ -1,16 +1,16 @@
 // Heap use of the hot paths, counted by replacing the global allocation
 // functions in this program: the nutrient calculation allocates nothing, and
 // an optimiser run allocates the same whatever the number of generations,
-// so scoring and breeding a chromosome allocates nothing either.
+// so scoring and breeding a chromosome allocates nothing either. The
+// catalogue is made up: what is counted does not depend on the analyses.
 
-#include "database/DatabaseManager.h"
 #include "engines/GeneticOptimizer.h"
 #include "engines/NutritionEngine.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <cstdlib>
 #include <new>
@@ -41,14 +41,36 @@ long allocationsOf(Work&& work) {
     return allocations.load() - before;
 }
 
+// Thirty feeds with ids as long as the catalogue's, MODUL 1's among them,
+// and analyses that vary from feed to feed.
+std::vector<FeedIngredient> madeUpCatalogue() {
+    std::vector<std::string> ids = {"feed_bis_pkc", "feed_solid", "feed_silase_pelepah", "feed_onggok",
+                                    "feed_kapur", "feed_premix_tarvello"};
+    while (ids.size() < 30) ids.push_back("feed_catalogue_entry_" + std::to_string(ids.size()));
+    std::vector<FeedIngredient> feeds;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const double k = static_cast<double>(i);
+        FeedIngredient feed;
+        feed.id = ids[i];
+        feed.name = "Bahan " + ids[i];
+        feed.dryMatterPct = 25.0 + std::fmod(k * 17.0, 70.0);
+        feed.crudeProteinPct = 3.0 + std::fmod(k * 7.0, 40.0);
+        feed.tdnPct = 40.0 + std::fmod(k * 11.0, 45.0);
+        feed.crudeFiberPct = 2.0 + std::fmod(k * 13.0, 35.0);
+        feed.calciumPct = 0.1 + std::fmod(k * 0.7, 5.0);
+        feed.phosphorusPct = 0.1 + std::fmod(k * 0.3, 1.2);
+        feed.pricePerKg = 500.0 + std::fmod(k * 731.0, 6000.0);
+        feeds.push_back(feed);
+    }
+    return feeds;
+}
+
 class Allocation : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        TempDir dir;
-        createDemoDatabase(dir.file("demo.db"));
-        DatabaseManager db(dir.file("demo.db"));
-        feeds = new std::vector<FeedIngredient>(db.loadFeeds());
-        map = new FeedMap(db.loadFeedMap());
+        feeds = new std::vector<FeedIngredient>(madeUpCatalogue());
+        map = new FeedMap;
+        for (const auto& feed : *feeds) (*map)[feed.id] = feed;
     }
     static void TearDownTestSuite() {
         delete feeds;
@@ -72,7 +94,7 @@ TEST_F(Allocation, CalculateNutrientsAllocatesNothing) {
         {"MODUL 1 ration",
          {{"feed_bis_pkc", 45.0}, {"feed_solid", 25.0}, {"feed_silase_pelepah", 15.0}, {"feed_onggok", 12.0},
           {"feed_kapur", 2.0}, {"feed_premix_tarvello", 1.0}}},
-        {"25 demo feeds", first25},
+        {"25 catalogue feeds", first25},
         {"absent feeds", {{"no_such_feed_with_a_long_identifier", 50.0}, {"feed_solid", 50.0}}},
         {"empty ration", {}},
     };

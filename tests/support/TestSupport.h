@@ -1,8 +1,7 @@
 #pragma once
-// Shared by the tests: scratch folders, fixture databases built from SQL
-// text, running the console as a user would, and comparing its output.
-
-#include "database/DatabaseManager.h"
+// Shared by every test program: scratch folders, the repository's files,
+// running a program as a user would, and comparing its output. Nothing here
+// knows the database or the console; those layers add their own support.
 
 #include <gtest/gtest.h>
 
@@ -31,18 +30,6 @@ private:
 std::filesystem::path sourcePath(const std::string& relative);
 std::string readFile(const std::filesystem::path& path);
 
-// Runs SQL text (many statements) on the database at `path`, creating it.
-// Fails the current test on any SQL error.
-void execSql(const std::string& path, const std::string& sql);
-
-// A database holding the host's tables and nothing else.
-void createSchemaDatabase(const std::string& path);
-// The host's tables filled with the demo rows.
-void createDemoDatabase(const std::string& path);
-
-// Every row of a query, each column as text ("NULL" for NULL), joined by '|'.
-std::vector<std::string> queryRows(const std::string& path, const std::string& sql);
-
 struct RunResult {
     std::string out;
     std::string err;
@@ -52,7 +39,6 @@ struct RunResult {
 // Runs a program with the arguments in `workingDir`, capturing both streams.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workingDir);
-RunResult runConsole(const std::vector<std::string>& args, const std::filesystem::path& workingDir);
 
 // Compares actual text with an expected text line by line. An expected line
 // "~ <regex>" matches exactly one line by ECMAScript regex, "~* <regex>" any
@@ -60,16 +46,5 @@ RunResult runConsole(const std::vector<std::string>& args, const std::filesystem
 // empty string when they agree, otherwise a description of the first
 // difference.
 std::string compareWithPattern(const std::string& expected, const std::string& actual);
-
-// A test with a fresh database file holding the host's empty tables, and a
-// manager on it that has not opened it yet.
-class HostDatabaseTest : public ::testing::Test {
-protected:
-    HostDatabaseTest() { createSchemaDatabase(path); }
-
-    TempDir dir;
-    const std::string path = dir.file("tarvello_desktop.db");
-    DatabaseManager db{path};
-};
 
 } // namespace Tarvello::test
