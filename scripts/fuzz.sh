@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the native core's libFuzzer targets with clang in build-fuzz/ and
-# runs each for a fixed time (FUZZ_SECONDS, default 30). Any finding (crash,
+# runs each for a fixed time (FUZZ_SECONDS, default 30), starting from the
+# committed seeds in tests/fuzz/corpus/<target>/. Any finding (crash,
 # sanitizer report, leak, timeout) fails the script; its reproducer is left
-# in build-fuzz/ as <target>-crash-* or similar.
+# in build-fuzz/ as <target>-crash-* or similar. Add it to the committed
+# seeds once the fault is mended, so every later run replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -21,14 +23,18 @@ cmake --build "$build" --target "${targets[@]}"
 
 status=0
 for target in "${targets[@]}"; do
-  corpus="$build/corpus/$target"
+  # libFuzzer writes what it finds into its first folder: a scratch one in
+  # the build folder, so the checkout stays clean.
+  scratch="$build/corpus/$target"
+  seeds="tests/fuzz/corpus/$target"
   log="$build/$target.log"
-  mkdir -p "$corpus"
+  mkdir -p "$scratch"
+  [ -d "$seeds" ] || { echo "$target: no committed seeds in $seeds"; status=1; continue; }
   if "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$build/$target-" "$corpus" >"$log" 2>&1; then
+       -artifact_prefix="$build/$target-" "$scratch" "$seeds" >"$log" 2>&1; then
     echo "$target: clean ($(grep -o 'Done [0-9]* runs' "$log" || echo 'runs unknown'))"
   else
-    echo "$target: FINDING, see $log"
+    echo "$target: FINDING, see $log; once mended, add the reproducer to $seeds/"
     tail -n 40 "$log"
     status=1
   fi
