@@ -255,6 +255,10 @@ struct NativeTrack {
     int32_t hits = 0;
     int32_t classId = 0;
     int32_t counted = 0;
+    // Where the track was last seen (born or matched), moved only with the
+    // camera. The crossing test and the velocity measure from here: the
+    // predicted box already carries the velocity, so it hides the motion.
+    double lastCentreX = 0;
 };
 
 constexpr double MATCH_MIN_OVERLAP = 0.25;
@@ -294,21 +298,26 @@ void predict(double cameraDx, double cameraDy) {
         track.x2 += shiftX;
         track.y1 += shiftY;
         track.y2 += shiftY;
+        track.lastCentreX -= CAMERA_UNIT * cameraDx;
     }
 }
 
 void updateMatched(NativeTrack& track, const double* box, const int32_t* classId,
                    double countingLineX) {
-    const double oldCentre = (track.x1 + track.x2) / 2;
     const double newCentre = (box[0] + box[2]) / 2;
-    track.framesSinceUpdate = 0;
     // A track followed for years saturates instead of overflowing.
     if (track.hits < INT32_MAX) ++track.hits;
-    if (track.counted == 0 && oldCentre >= countingLineX && newCentre < countingLineX) {
+    if (track.counted == 0 && track.lastCentreX >= countingLineX && newCentre < countingLineX) {
         ++s_unique_in_count;
         track.counted = 1;
     }
-    track.velocityX = 0.3 * (newCentre - oldCentre) + 0.7 * track.velocityX;
+    // Motion per frame since the track was last seen, so frames missed in
+    // between do not inflate it. framesSinceUpdate is at least 1 here.
+    track.velocityX =
+        0.3 * (newCentre - track.lastCentreX) / static_cast<double>(track.framesSinceUpdate) +
+        0.7 * track.velocityX;
+    track.lastCentreX = newCentre;
+    track.framesSinceUpdate = 0;
     track.x1 = box[0];
     track.y1 = box[1];
     track.x2 = box[2];
@@ -349,6 +358,7 @@ void associateAndBirth(const double* boxes, const double* scores, const int32_t*
         track.y2 = boxes[4 * j + 3];
         track.hits = 1;
         track.classId = classIds != nullptr ? classIds[j] : 0;
+        track.lastCentreX = (track.x1 + track.x2) / 2;
         s_tracks.push_back(track); // strong guarantee: the list stays whole
         s_tracks.back().trackId = nextTrackId();
     }

@@ -192,7 +192,10 @@ NOLVARIS_API int calculate_feedbunk_volume_score(double* outScore, int32_t* outS
 /* ---- Multi-object tracker ----------------------------------------------- */
 
 /* Feeds one video frame to the tracker and counts animals whose box centre
- * crosses countingLineX from right to left (each track at most once).
+ * crosses countingLineX from right to left (each track at most once): a
+ * track counts when the centre where it was last seen, moved with the
+ * camera, is at or right of the line and its new centre is left of it, even
+ * across missed frames.
  * boxes: 4 * detectionCount doubles (x1, y1, x2, y2 in image units);
  * scores: detectionCount confidences; classIds: detectionCount classes or
  * null. The arrays are only read during the call; a null boxes or scores,

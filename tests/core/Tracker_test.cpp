@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,23 @@ protected:
     }
     Report emptyFrame() { return frame({}); }
 
+    // With one live track: shows it the box centred at `expected` (score
+    // 0.9) and boxes where a wrong prediction would put it (score 0.1). The
+    // track took `expected` exactly when no new track was born: an untaken
+    // decoy is dropped, an untaken `expected` starts a track.
+    bool takes(double expected, const std::vector<double>& decoys, double cameraDx = 0) {
+        std::vector<Box> boxes{centredAt(expected)};
+        std::vector<double> scores{0.9};
+        for (double d : decoys) {
+            boxes.push_back(centredAt(d));
+            scores.push_back(0.1);
+        }
+        return frame(boxes, scores, cameraDx, FAR_LINE).active == 1;
+    }
+
+    // A line no test animal reaches, for scenarios about motion alone.
+    static constexpr double FAR_LINE = -100000;
+
     std::unique_ptr<LoadedCore> core_;
 };
 
@@ -82,7 +100,8 @@ TEST_F(Tracker, CountsEachTrackOnceCrossingRightToLeft) {
     // Centre 410 to 390 across the line at 400.
     frame({centredAt(410)});
     EXPECT_EQ(frame({centredAt(390)}).count, 1);
-    // Velocity is now 0.3 x -20 = -6: predicted centres 384, then 404.
+    // Velocity is now 0.3 x -20 = -6, so the next prediction is at 384; the
+    // last seen centre, 390, is what the crossing test uses.
     EXPECT_EQ(frame({centredAt(410)}).count, 1);
     const Report back = frame({centredAt(390)});
     EXPECT_EQ(back.count, 1) << "the same track crossing again is not counted again";
@@ -130,6 +149,97 @@ TEST_F(Tracker, VelocityAndCameraMotionMoveThePrediction) {
     frame({centredAt(100)});
     EXPECT_EQ(frame({centredAt(20)}, {0.9}, 0.1).active, 1);
     EXPECT_EQ(frame({centredAt(20)}, {0.9}, 0.1).active, 2) << "without the shift it would match";
+}
+
+// The walk in steps of `step` from centre 600; the line lies `lineShare` of
+// a step below the last centre on its right, where the predicted centre of a
+// track moving at the right speed would already be past it.
+struct SteadyWalk {
+    double step;
+    double lineShare;
+};
+
+TEST_F(Tracker, SteadyWalkIsCountedOnceAtTheFrameItCrosses) {
+    const SteadyWalk walks[] = {{2, 0}, {5, 0.1}, {12, 0.3}, {30, 0.45}, {5, 0.9}};
+    for (const SteadyWalk& walk : walks) {
+        core_ = std::make_unique<LoadedCore>();
+        const double lastRight = 600 - walk.step * std::floor(200 / walk.step);
+        const double line = lastRight - walk.lineShare * walk.step;
+        for (double centre = 600; centre > 0; centre -= walk.step) {
+            const Report report = frame({centredAt(centre)}, {0.9}, 0, line);
+            ASSERT_EQ(report.count, centre < line ? 1 : 0)
+                << "step " << walk.step << ", line " << line << ", centre " << centre;
+            ASSERT_EQ(report.active, 1) << "step " << walk.step << ", centre " << centre;
+        }
+    }
+}
+
+TEST_F(Tracker, WalkWithFramesMissedAroundTheLineIsCountedOnce) {
+    // At 5 a frame, last seen right of the line at 405 and seen again after
+    // `missed` frames left of it, with the line in the middle of the gap.
+    // Fifteen is the most a track survives.
+    for (int missed : {1, 4, 9, 15}) {
+        core_ = std::make_unique<LoadedCore>();
+        const double lastSeen = 405 + 5.0 * (missed / 2);
+        double centre = 600;
+        for (; centre >= lastSeen; centre -= 5) frame({centredAt(centre)}, {0.9}, 0, 405);
+        for (int i = 0; i < missed; ++i) frame({}, {}, 0, 405);
+        centre = lastSeen - 5.0 * (missed + 1);
+        const Report back = frame({centredAt(centre)}, {0.9}, 0, 405);
+        EXPECT_EQ(back.count, 1) << missed << " missed frames";
+        EXPECT_EQ(back.active, 1) << missed << " missed frames: the same track goes on";
+        for (centre -= 5; centre > 200; centre -= 5) frame({centredAt(centre)}, {0.9}, 0, 405);
+        EXPECT_EQ(frame({centredAt(centre)}, {0.9}, 0, 405).count, 1) << missed << " missed frames";
+    }
+}
+
+TEST_F(Tracker, VelocitySettlesAtTheTrueMotionPerFrame) {
+    // Thirty frames at -5 a frame, then seven coasting ones: a track moving
+    // at the right pace expects the animal 35 further on. Decoys sit where
+    // 0.5 (the old prediction-error smoothing), 0.8 and 1.2 times the pace
+    // would put it.
+    for (int i = 0; i < 30; ++i) frame({centredAt(600 - 5.0 * i)}, {0.9}, 0, FAR_LINE);
+    const double last = 600 - 5.0 * 29;
+    for (int i = 0; i < 6; ++i) emptyFrame();
+    EXPECT_TRUE(takes(last - 35, {last - 17.5, last - 28, last - 42}));
+}
+
+TEST_F(Tracker, VelocityAfterMissedFramesIsNotInflatedByTheGap) {
+    for (int i = 0; i < 30; ++i) frame({centredAt(600 - 5.0 * i)}, {0.9}, 0, FAR_LINE);
+    double last = 600 - 5.0 * 29;
+    // Eight frames missed, seen again where the pace puts it.
+    for (int i = 0; i < 8; ++i) emptyFrame();
+    last -= 45;
+    ASSERT_TRUE(takes(last, {}));
+    // Counting the 45 as one frame's motion would give 0.3 x -45 + 0.7 x -5
+    // = -17; four frames on, that predicts 68 further, the pace 20.
+    for (int i = 0; i < 3; ++i) emptyFrame();
+    EXPECT_TRUE(takes(last - 20, {last - 68, last - 44}));
+}
+
+TEST_F(Tracker, CameraMotionMovesTheLastSeenCentre) {
+    // A standing animal at 430 that the camera's pan (0.05 = 40 units) shows
+    // at 390 has not crossed the line at 400.
+    frame({centredAt(430)});
+    Report report = frame({centredAt(390)}, {0.9}, 0.05);
+    EXPECT_EQ(report.count, 0);
+    EXPECT_EQ(report.active, 1);
+
+    // Seen at 390, panned 20 to the right (410), then at 395: it crossed.
+    core_ = std::make_unique<LoadedCore>();
+    frame({centredAt(390)});
+    report = frame({centredAt(395)}, {0.9}, -0.025);
+    EXPECT_EQ(report.count, 1);
+    EXPECT_EQ(report.active, 1);
+
+    // Twenty frames of a pan (10 a frame) over a standing animal leave it
+    // without velocity of its own: when the pan stops it is expected where
+    // it stands, not where a velocity of -10 a frame would carry it.
+    core_ = std::make_unique<LoadedCore>();
+    for (int i = 0; i < 20; ++i) frame({centredAt(500 - 10.0 * i)}, {0.9}, 0.0125, FAR_LINE);
+    const double standing = 500 - 10.0 * 19;
+    for (int i = 0; i < 4; ++i) emptyFrame();
+    EXPECT_TRUE(takes(standing, {standing - 50, standing - 25}));
 }
 
 TEST_F(Tracker, MoreThanSixtyFourDetectionsInAFrame) {

@@ -12,6 +12,17 @@ void check(int returned, int32_t active) {
     if (returned != 1 || active < 0) __builtin_trap();
 }
 
+// The state outlives every input, so these hold across the whole run: the
+// count never falls, and as every crossing takes a matched detection, it
+// never passes the number of detections given.
+int64_t s_detections_seen = 0;
+int32_t s_last_count = 0;
+
+void checkCount(int32_t count) {
+    if (count < s_last_count || count > s_detections_seen) __builtin_trap();
+    s_last_count = count;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < 64 && input.remaining_bytes() > 0; ++frame) {
         const int count = input.ConsumeIntegralInRange<int>(-2, 150);
         const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+        s_detections_seen += static_cast<int64_t>(n);
         // Exactly sized heap arrays, so a read past them is caught.
         std::unique_ptr<double[]> boxes(new double[4 * n]);
         std::unique_ptr<double[]> scores(new double[n]);
@@ -45,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             boxes.get(), scores.get(), withClasses ? classes.get() : nullptr, count,
             outputs ? &unique : nullptr, outputs ? &active : nullptr, dx, dy, line);
         check(returned, active);
+        if (outputs) checkCount(unique);
     }
     int32_t active = -1;
     for (int i = 0; i < 16; ++i) {
