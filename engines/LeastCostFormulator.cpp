@@ -351,12 +351,24 @@ LpSolution solveLp(const DenseLp& lp, const std::vector<std::vector<std::pair<in
         std::vector<double> cost = lp.cost;
         cost.insert(cost.end(), extraCost.begin(), extraCost.end());
 
+        // Primal simplex usually settles these small LPs; on the rare
+        // near-degenerate one that it gives up on (identical feeds), the dual
+        // simplex or an unscaled run does.
+        enum class Attempt { Primal, Dual, PrimalUnscaled };
         ClpSimplex model;
-        model.setLogLevel(0);
-        model.loadProblem(columns, lp.m, start.data(), index.data(), value.data(), colLower.data(), colUpper.data(),
-                          cost.data(), lp.rowLower.data(), lp.rowUpper.data());
-        model.setLogLevel(0);
-        model.primal();
+        for (Attempt attempt : {Attempt::Primal, Attempt::Dual, Attempt::PrimalUnscaled}) {
+            model = ClpSimplex();
+            model.setLogLevel(0);
+            model.loadProblem(columns, lp.m, start.data(), index.data(), value.data(), colLower.data(),
+                              colUpper.data(), cost.data(), lp.rowLower.data(), lp.rowUpper.data());
+            if (attempt == Attempt::PrimalUnscaled) model.scaling(0);
+            if (attempt == Attempt::Dual) {
+                model.dual();
+            } else {
+                model.primal();
+            }
+            if (model.status() == 0 || model.status() == 1) break;
+        }
         out.solved = model.status() == 0 || model.status() == 1;
         out.optimal = model.status() == 0;
         if (!out.solved) {
