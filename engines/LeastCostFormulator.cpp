@@ -686,8 +686,12 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
             result.excluded.push_back({feed.id, feed.name, feed.pricePerKg, entry});
         }
     }
+    // Closest to entering first: the smallest price cut, as a share of the price.
+    auto cut = [](const ExcludedFeed& e) {
+        return e.pricePerKg > 0.0 ? (e.pricePerKg - e.entryPricePerKg) / e.pricePerKg : 0.0;
+    };
     std::stable_sort(result.excluded.begin(), result.excluded.end(),
-                     [](const ExcludedFeed& a, const ExcludedFeed& b) { return a.entryPricePerKg > b.entryPricePerKg; });
+                     [&](const ExcludedFeed& a, const ExcludedFeed& b) { return cut(a) < cut(b); });
 
     for (std::size_t r = 0; r < p.rows.size(); ++r) {
         const Row& row = p.rows[r];

@@ -155,7 +155,8 @@ struct FormulationResult {
     std::string standardName;
     // Feeds in the ration (share above 1e-9 %), in catalogue order.
     std::vector<FormulatedFeed> feeds;
-    // The other usable feeds, cheapest entry price first.
+    // The other usable feeds, the one needing the smallest relative price
+    // cut to enter first.
     std::vector<ExcludedFeed> excluded;
     double costPerKgAsFed = 0.0;
     double costPerKgDm = 0.0;
