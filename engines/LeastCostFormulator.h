@@ -90,7 +90,9 @@ enum class FormulationStatus {
 };
 
 struct FormulationOptions {
-    // Shadow prices, entry prices and price ranges.
+    // Shadow prices, entry prices and price ranges, all from the final basis
+    // (one dense inverse of it, no second solve): a few % over the solve
+    // alone (LeastCostFormulator_bench).
     bool sensitivity = true;
     // Conflicting set and reachable levels when infeasible.
     bool explanation = true;
