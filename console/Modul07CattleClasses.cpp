@@ -13,17 +13,21 @@ namespace Tarvello {
 
 using namespace console;
 
-void runCattleClassesAndDemandDemo(DatabaseManager&) {
-    std::ostream& out = std::cout;
-    printModuleHeader(out, BOLD_MAGENTA, "[MODUL 7] MANAJEMEN 11 KELAS TERNAK & KEBUTUHAN PAKAN BATCH TMR (C++)");
-
-    const std::map<std::string, int> herd = {
+const std::map<std::string, int>& demonstrationHerd() {
+    static const std::map<std::string, int> herd = {
         {"CLASS_BULL_FAT", 120},
         {"CLASS_GROWER_MALE", 80},
         {"CLASS_COW", 50},
         {"CLASS_HEIFER", 30},
     };
-    const std::vector<ClassFeedDemand> demand = CattleClassesEngine::calculateHerdFeedDemand(herd);
+    return herd;
+}
+
+void runCattleClassesAndDemandDemo(DatabaseManager&) {
+    std::ostream& out = std::cout;
+    printModuleHeader(out, BOLD_MAGENTA, "[MODUL 7] MANAJEMEN 11 KELAS TERNAK & KEBUTUHAN PAKAN BATCH TMR (C++)");
+
+    const std::vector<ClassFeedDemand> demand = CattleClassesEngine::calculateHerdFeedDemand(demonstrationHerd());
 
     // Fixed 2 and left alignment stay on the stream for the modules after this one.
     out << std::left << std::fixed << std::setprecision(2);

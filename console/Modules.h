@@ -2,9 +2,15 @@
 // The nine report modules, in the order the console runs them. Each prints
 // its report to standard output and never stops the run.
 
+#include <map>
+#include <string>
+
 namespace Tarvello {
 
 class DatabaseManager;
+
+// MODUL 7's herd: head count by management class id.
+const std::map<std::string, int>& demonstrationHerd();
 
 void runNutritionFormulationDemo(DatabaseManager& db);       // MODUL 1
 void runGeneticAlgorithmOptimization(DatabaseManager& db);   // MODUL 2

@@ -1,5 +1,6 @@
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
+#include "console/FormulateMode.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 
@@ -43,6 +44,9 @@ void printBanner() {
 }
 
 int main(int argc, char* argv[]) {
+    // The formulation mode is opt-in; without it the run is the nine modules.
+    if (isFormulationRun(argc, argv)) return runFormulationMode(argc, argv, std::cout, std::cerr);
+
     printBanner();
 
     const std::string path = resolveDatabasePath(argc, argv);

@@ -6,14 +6,17 @@
 
 namespace Tarvello {
 
-DatabaseManager::DatabaseManager(const std::string& path) : dbPath(path) {}
+DatabaseManager::DatabaseManager(const std::string& path, DatabaseAccess access) : dbPath(path), access(access) {}
 
 DatabaseManager::~DatabaseManager() { close(); }
 
 bool DatabaseManager::open() {
     if (db != nullptr) return true;
     sqlite3* handle = nullptr;
-    if (sqlite3_open(dbPath.c_str(), &handle) != SQLITE_OK) {
+    const int result = access == DatabaseAccess::ReadOnly
+                           ? sqlite3_open_v2(dbPath.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr)
+                           : sqlite3_open(dbPath.c_str(), &handle);
+    if (result != SQLITE_OK) {
         // The failed handle carries the message (a null one reads "out of memory").
         std::cerr << "Failed to open SQLite database: " << sqlite3_errmsg(handle) << '\n';
         sqlite3_close(handle);

@@ -26,9 +26,17 @@ struct EmergencySlaughterRecord;
 struct OperationalCostConfig;
 struct EmployeeRecord;
 
+// ReadOnly opens with SQLITE_OPEN_READONLY: nothing can be written, and a
+// missing file fails to open instead of being created.
+enum class DatabaseAccess { ReadWrite, ReadOnly };
+
+// Whether a table can be found, and whether the file could be read at all
+// (not a database, damaged, or locked by the host).
+enum class TableState { Present, Absent, Unreadable };
+
 class DatabaseManager {
 public:
-    explicit DatabaseManager(const std::string& path);
+    explicit DatabaseManager(const std::string& path, DatabaseAccess access = DatabaseAccess::ReadWrite);
     ~DatabaseManager();
 
     DatabaseManager(const DatabaseManager&) = delete;
@@ -41,6 +49,9 @@ public:
 
     // Feed catalogue.
     std::vector<FeedIngredient> loadFeeds();
+    // Tells an absent feeds table from a file that cannot be read; Unreadable
+    // when the connection cannot be opened.
+    TableState feedsTableState();
     std::unordered_map<std::string, FeedIngredient> loadFeedMap();
 
     // Feed delivery log.
@@ -86,6 +97,7 @@ public:
 private:
     std::string dbPath;
     sqlite3* db = nullptr;
+    DatabaseAccess access = DatabaseAccess::ReadWrite;
 };
 
 } // namespace Tarvello

@@ -15,7 +15,19 @@ constexpr const char* SELECT_FEEDS =
     "ether_extract_pct, calcium_pct, phosphorus_pct, price_per_kg, ndf_pct, adf_pct, nem_mcal_kg, "
     "neg_mcal_kg, ash_pct, citation FROM feeds ORDER BY name ASC;";
 
+constexpr const char* COUNT_FEEDS_TABLE =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'feeds';";
+
 } // namespace
+
+TableState DatabaseManager::feedsTableState() {
+    if (!open()) return TableState::Unreadable;
+    // Reading the schema fails on a file that is no database, a damaged one,
+    // or one the host holds locked.
+    sql::Statement stmt(db, COUNT_FEEDS_TABLE);
+    if (!stmt.prepared() || !stmt.stepRow()) return TableState::Unreadable;
+    return stmt.int32(0) > 0 ? TableState::Present : TableState::Absent;
+}
 
 std::vector<FeedIngredient> DatabaseManager::loadFeeds() {
     std::vector<FeedIngredient> feeds;

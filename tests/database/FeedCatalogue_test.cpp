@@ -4,6 +4,7 @@
 #include "database/DatabaseManager.h"
 #include "engines/NutritionEngine.h"
 #include "tests/support/DatabaseSupport.h"
+#include "tests/support/EngineSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,36 @@ TEST_F(FeedCatalogue, EmptyTable) {
     DatabaseManager withTable(path);
     EXPECT_TRUE(withTable.loadFeeds().empty());
     EXPECT_TRUE(withTable.loadFeedMap().empty());
+}
+
+// Engine tests read the demo catalogue from the SQL text without a database;
+// they must see what the manager loads.
+TEST(FeedCatalogueDemo, EngineTestsReadTheSameCatalogueFromText) {
+    TempDir dir;
+    const std::string path = dir.file("demo.db");
+    createDemoDatabase(path);
+    DatabaseManager db(path);
+    const auto loaded = db.loadFeeds();
+    const auto text = demoFeeds();
+    ASSERT_EQ(text.size(), loaded.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        const FeedIngredient& a = loaded[i];
+        const FeedIngredient& b = text[i];
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.name, b.name) << a.id;
+        EXPECT_EQ(a.category, b.category) << a.id;
+        EXPECT_EQ(a.citation, b.citation) << a.id;
+        const double pairs[][2] = {
+            {a.dryMatterPct, b.dryMatterPct},   {a.crudeProteinPct, b.crudeProteinPct},
+            {a.tdnPct, b.tdnPct},               {a.crudeFiberPct, b.crudeFiberPct},
+            {a.etherExtractPct, b.etherExtractPct}, {a.calciumPct, b.calciumPct},
+            {a.phosphorusPct, b.phosphorusPct}, {a.pricePerKg, b.pricePerKg},
+            {a.ndfPct, b.ndfPct},               {a.adfPct, b.adfPct},
+            {a.nemMcalKg, b.nemMcalKg},         {a.negMcalKg, b.negMcalKg},
+            {a.ashPct, b.ashPct},
+        };
+        for (std::size_t k = 0; k < std::size(pairs); ++k) EXPECT_EQ(pairs[k][0], pairs[k][1]) << a.id << " value " << k;
+    }
 }
 
 TEST(FeedCatalogueDemo, DemoRationFeedsArePresent) {

@@ -1,0 +1,34 @@
+#pragma once
+// The opt-in formulation mode, `feedlot_console --formulate ...`: the exact
+// least-cost ration of the catalogue, its sensitivity, an optional sweep,
+// and the saving against the genetic optimiser, as an Indonesian report or
+// one JSON document. It opens the database read-only.
+//
+// Exit status: 0 when a ration was formulated; 1 when none can be
+// (infeasible, no usable feeds, database unreadable), with the explanation
+// on standard output and errors on standard error; 2 for a usage error
+// (unknown option, bad value, bad limits file).
+
+#include "engines/NutritionEngine.h"
+
+#include <ostream>
+#include <vector>
+
+namespace Tarvello {
+class DatabaseManager;
+}
+
+namespace Tarvello::console {
+
+// True when "--formulate" is among the arguments.
+bool isFormulationRun(int argc, const char* const* argv);
+
+int runFormulationMode(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+enum class CatalogueState { Loaded, Empty, NoFeedsTable, Unreadable };
+
+// What the loaded catalogue means: the one place that tells an empty
+// catalogue from a database that could not be read.
+CatalogueState catalogueState(DatabaseManager& db, const std::vector<FeedIngredient>& feeds);
+
+} // namespace Tarvello::console

@@ -1,0 +1,236 @@
+#pragma once
+// Exact least-cost ration formulation by linear programming: the cheapest
+// mix of the given feeds that meets a nutrient standard, extra nutrient
+// bounds and inclusion limits, with the sensitivity a nutritionist reads
+// (shadow prices, entry prices, price ranges), an explanation when no ration
+// exists, and a parametric sweep. Static functions; nothing is printed,
+// nothing is thrown, and every failure is a status with a message.
+//
+// Units: nutrients in % of dry matter (DM) as in FeedIngredient, dry matter in
+// % of the as-fed mass, inclusion limits in % of the ration's DM, prices and
+// costs in rupiah per kg.
+//
+// How the engine reads the catalogue:
+// - A feed with 0 % dry matter (a row whose analyses were NULL) cannot carry
+//   any nutrient and is left out, with a warning naming it. Every feed that
+//   takes part has DM above 0 and the shares sum to one kg, so the ration's
+//   dry matter is always positive: no empty ration can meet the linear rows.
+// - Feeds sharing an id count once, as the record DatabaseManager::loadFeedMap
+//   keeps (the later one in list order), at the place of the first.
+// - A negative or non-finite analysis or price, or dry matter above 100, is
+//   bad input: status InvalidInput, no ration.
+//
+// Where NutritionEngine::calculateNutrients falls back:
+// - NEm and NEg bounds are held on the feeds' own NEm/NEg values. The profile
+//   estimates NEm from TDN (and NEg from NEm) only when every chosen feed has
+//   none; such a ration counts as 0 Mcal for a minimum (so it never meets
+//   one) and as 0 for a maximum, while its profile shows the estimate.
+// - A Ca:P bound is held as Ca - r * P >= 0 (or <= 0). A ration with no
+//   phosphorus meets a minimum ratio that way, while the profile reports the
+//   ratio as 0 when P is 0.001 % of DM or less; a phosphorus minimum (both
+//   built-in standards have one) rules such rations out.
+
+#include "engines/NutritionEngine.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tarvello {
+
+// Cost per kg of dry matter is the default: animals eat to a DM intake.
+enum class FormulationBasis { DryMatter, AsFed };
+
+enum class BoundKind { Min, Max };
+
+// The thirteen profile values of RationNutrientSummary that a bound can name.
+enum class ProfileNutrient {
+    DryMatter, CrudeProtein, Tdn, CrudeFiber, EtherExtract, Calcium, Phosphorus,
+    CaPRatio, Ndf, Adf, Nem, Neg, Ash,
+};
+
+struct NutrientBound {
+    ProfileNutrient nutrient = ProfileNutrient::CrudeProtein;
+    BoundKind kind = BoundKind::Min;
+    double value = 0.0;
+};
+
+// Inclusion limits in % of the ration's DM; an empty optional is no limit.
+struct FeedInclusionLimit {
+    std::string feedId;
+    std::optional<double> minPct;
+    std::optional<double> maxPct;
+};
+
+struct CategoryInclusionLimit {
+    FeedCategory category = FeedCategory::SAWIT_BIOMASS;
+    std::optional<double> minPct;
+    std::optional<double> maxPct;
+};
+
+struct FormulationRequest {
+    std::vector<FeedIngredient> feeds;
+    // All seven bounds apply, the Ca:P window included.
+    NutrientStandard standard;
+    // Where an extra bound names the same nutrient and kind as the standard,
+    // the stricter of the two applies.
+    std::vector<NutrientBound> extraBounds;
+    // A limit for a feed that is not among `feeds` is ignored with a warning.
+    std::vector<FeedInclusionLimit> feedLimits;
+    std::vector<CategoryInclusionLimit> categoryLimits;
+    FormulationBasis basis = FormulationBasis::DryMatter;
+};
+
+enum class FormulationStatus {
+    Optimal,
+    Infeasible,     // the bounds cannot all be met; see conflict and relaxation
+    NoFeeds,        // no feed can take part
+    InvalidInput,   // NaN or negative data, a min above its max; see message
+    SolverFailure,  // the LP solver failed; see message
+};
+
+struct FormulationOptions {
+    // Shadow prices, entry prices and price ranges, all from the final basis
+    // (one dense inverse of it, no second solve): a few % over the solve
+    // alone (LeastCostFormulator_bench).
+    bool sensitivity = true;
+    // Conflicting set and reachable levels when infeasible.
+    bool explanation = true;
+};
+
+struct FormulatedFeed {
+    std::string id;
+    std::string name;
+    double pricePerKg = 0.0;
+    double asFedPct = 0.0;
+    double dmPct = 0.0;
+    // Price per kg as fed over which the same ration stays optimal; none for
+    // an unbounded end. Taken from the final basis, so at a degenerate
+    // optimum the true range may be wider.
+    std::optional<double> priceLow;
+    std::optional<double> priceHigh;
+};
+
+struct ExcludedFeed {
+    std::string id;
+    std::string name;
+    double pricePerKg = 0.0;
+    // Price per kg as fed at which the feed would enter the ration; it can be
+    // below 0 for a feed no price would bring in.
+    double entryPricePerKg = 0.0;
+};
+
+// Name: a nutrient key ("crude_protein_pct", see nutrientKey), or
+// "feed:<id>" / "category:<CODE>" for an inclusion limit.
+struct BoundReport {
+    std::string name;
+    BoundKind kind = BoundKind::Min;
+    double bound = 0.0;
+    // The profile's value (so it agrees with MODUL 1), or the DM share for an
+    // inclusion limit.
+    double level = 0.0;
+    bool binding = false;
+    // Change of the optimal cost, in rupiah per kg of the basis, per unit the
+    // bound rises: >= 0 for a minimum, <= 0 for a maximum, 0 when slack.
+    double shadowPrice = 0.0;
+};
+
+struct ConflictBound {
+    std::string name;
+    BoundKind kind = BoundKind::Min;
+    double bound = 0.0;
+};
+
+struct RelaxedBound {
+    std::string name;
+    BoundKind kind = BoundKind::Min;
+    double bound = 0.0;
+    double reachable = 0.0;
+};
+
+struct FormulationResult {
+    FormulationStatus status = FormulationStatus::NoFeeds;
+    std::string message;
+    // Feeds left out or duplicated, limits ignored: one sentence each.
+    std::vector<std::string> warnings;
+    FormulationBasis basis = FormulationBasis::DryMatter;
+    std::string standardName;
+    // Feeds in the ration (share above 1e-9 %), in catalogue order.
+    std::vector<FormulatedFeed> feeds;
+    // The other usable feeds, the one needing the smallest relative price
+    // cut to enter first.
+    std::vector<ExcludedFeed> excluded;
+    double costPerKgAsFed = 0.0;
+    double costPerKgDm = 0.0;
+    // NutritionEngine::calculateNutrients of the ration, 100 kg batch.
+    RationNutrientSummary profile;
+    // Every bound that applied, standard first, then extra nutrient bounds,
+    // feed limits and category limits. Filled when optimal.
+    std::vector<BoundReport> bounds;
+    // When infeasible: bounds of which none can be dropped without the rest
+    // becoming feasible (the row that makes shares sum to 100 % always holds).
+    std::vector<ConflictBound> conflict;
+    // When infeasible: the violated bounds and their level in the ration that
+    // minimises the weighted violations (weights: see relaxationWeight).
+    std::vector<RelaxedBound> relaxation;
+};
+
+// What a sweep moves: a bound ("crude_protein_pct:min", "feed:<id>:max",
+// "category:<CODE>:min"; added if the request lacks it) or a feed's price
+// per kg as fed ("price:<feed id>").
+struct SweepPoint {
+    double value = 0.0;
+    FormulationStatus status = FormulationStatus::NoFeeds;
+    double costPerKgAsFed = 0.0;
+    double costPerKgDm = 0.0;
+    std::vector<FormulatedFeed> feeds;  // no price ranges
+};
+
+enum class SweepStatus { Done, BadTarget, BadStep, BadRequest };
+
+struct SweepResult {
+    SweepStatus status = SweepStatus::BadTarget;
+    std::string message;
+    // From `from` towards `to` by `step`; the last point is the first that
+    // is not optimal, if any.
+    std::vector<SweepPoint> points;
+};
+
+class LeastCostFormulator {
+public:
+    LeastCostFormulator() = delete;
+
+    static FormulationResult formulate(const FormulationRequest& request,
+                                       const FormulationOptions& options = {});
+
+    // Steps of 0, steps pointing away from `to`, non-finite values and more
+    // than MAX_SWEEP_POINTS points are BadStep; an unknown target BadTarget.
+    static SweepResult sweep(const FormulationRequest& request, const std::string& target, double from,
+                             double to, double step);
+
+    static constexpr int MAX_SWEEP_POINTS = 10000;
+
+    // "dry_matter_pct", "crude_protein_pct", "tdn_pct", "crude_fiber_pct",
+    // "ether_extract_pct", "calcium_pct", "phosphorus_pct", "ca_p_ratio",
+    // "ndf_pct", "adf_pct", "nem_mcal_kg", "neg_mcal_kg", "ash_pct".
+    static std::string nutrientKey(ProfileNutrient nutrient);
+    static std::optional<ProfileNutrient> nutrientFromKey(const std::string& key);
+    // "SAWIT_BIOMASS", "CONCENTRATE", "GREEN_FORAGE", "MINERAL_SUPPLEMENT";
+    // parsing is exact and knows only those four.
+    static std::string categoryCode(FeedCategory category);
+    static std::optional<FeedCategory> categoryFromCode(const std::string& code);
+    // The value of `nutrient` in a profile.
+    static double profileValue(const RationNutrientSummary& profile, ProfileNutrient nutrient);
+
+    // Weight of one unit of violation of a bound named `name` in the
+    // relaxation. The gradient solver's five slot weights go to the nutrients
+    // its host puts there: crude protein 500, TDN 300, calcium 5000,
+    // phosphorus 4000, crude fibre 200. Others: Ca:P 4000 (its violation is
+    // counted as % Ca, ratio shortfall times P), NEm and NEg 5000 per Mcal
+    // (0.1 Mcal is about 4.5 TDN points), ether extract, NDF, ADF and ash 200
+    // like fibre, dry matter 100 (counted per % times kg as fed per kg DM),
+    // inclusion limits 1000 per % of DM.
+    static double relaxationWeight(const std::string& name);
+};
+
+} // namespace Tarvello

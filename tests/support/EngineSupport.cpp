@@ -1,0 +1,125 @@
+#include "tests/support/EngineSupport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace Tarvello::test {
+
+namespace {
+
+// One SQL literal: a quoted text ('' for a quote), a number, or NULL.
+struct Literal {
+    std::string text;
+    bool isNull = false;
+};
+
+class SqlReader {
+public:
+    explicit SqlReader(const std::string& text, std::size_t at) : text_(text), at_(at) {}
+
+    void skipSpace() {
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+    }
+    bool take(char c) {
+        skipSpace();
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    std::string word() {
+        skipSpace();
+        const std::size_t start = at_;
+        while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_' ||
+                                      text_[at_] == '.' || text_[at_] == '-')) {
+            ++at_;
+        }
+        return text_.substr(start, at_ - start);
+    }
+    Literal literal() {
+        skipSpace();
+        Literal value;
+        if (at_ < text_.size() && text_[at_] == '\'') {
+            for (++at_; at_ < text_.size(); ++at_) {
+                if (text_[at_] == '\'') {
+                    if (at_ + 1 < text_.size() && text_[at_ + 1] == '\'') {
+                        value.text += '\'';
+                        ++at_;
+                        continue;
+                    }
+                    ++at_;
+                    break;
+                }
+                value.text += text_[at_];
+            }
+            return value;
+        }
+        value.text = word();
+        value.isNull = value.text == "NULL";
+        return value;
+    }
+
+private:
+    const std::string& text_;
+    std::size_t at_;
+};
+
+double number(const Literal& value) { return value.isNull ? 0.0 : std::strtod(value.text.c_str(), nullptr); }
+
+} // namespace
+
+std::vector<FeedIngredient> demoFeeds() {
+    const std::string sql = readFile(sourcePath("data/demo.sql"));
+    const std::string head = "INSERT INTO feeds (";
+    std::vector<FeedIngredient> feeds;
+    const std::size_t start = sql.find(head);
+    if (start == std::string::npos) {
+        ADD_FAILURE() << "data/demo.sql has no feeds";
+        return feeds;
+    }
+    SqlReader reader(sql, start + head.size());
+    std::vector<std::string> columns;
+    do {
+        columns.push_back(reader.word());
+    } while (reader.take(','));
+    if (!reader.take(')') || reader.word() != "VALUES") {
+        ADD_FAILURE() << "data/demo.sql: unexpected feeds insert";
+        return feeds;
+    }
+    do {
+        if (!reader.take('(')) break;
+        std::map<std::string, Literal> row;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) reader.take(',');
+            row[columns[c]] = reader.literal();
+        }
+        reader.take(')');
+        FeedIngredient& feed = feeds.emplace_back();
+        feed.id = row["id"].text;
+        feed.name = row["name"].text;
+        feed.category = feedCategoryFromCode(row["category"].text);
+        feed.dryMatterPct = number(row["dry_matter_pct"]);
+        feed.crudeProteinPct = number(row["crude_protein_pct"]);
+        feed.tdnPct = number(row["tdn_pct"]);
+        feed.crudeFiberPct = number(row["crude_fiber_pct"]);
+        feed.etherExtractPct = number(row["ether_extract_pct"]);
+        feed.calciumPct = number(row["calcium_pct"]);
+        feed.phosphorusPct = number(row["phosphorus_pct"]);
+        feed.pricePerKg = number(row["price_per_kg"]);
+        feed.ndfPct = number(row["ndf_pct"]);
+        feed.adfPct = number(row["adf_pct"]);
+        feed.nemMcalKg = number(row["nem_mcal_kg"]);
+        feed.negMcalKg = number(row["neg_mcal_kg"]);
+        feed.ashPct = number(row["ash_pct"]);
+        feed.citation = row["citation"].text;
+    } while (reader.take(','));
+    std::stable_sort(feeds.begin(), feeds.end(),
+                     [](const FeedIngredient& a, const FeedIngredient& b) { return a.name < b.name; });
+    return feeds;
+}
+
+} // namespace Tarvello::test
