@@ -18,9 +18,10 @@ constexpr const char* SELECT_FEEDS =
 } // namespace
 
 std::vector<FeedIngredient> DatabaseManager::loadFeeds() {
+    sql::Call call(lastFailure_, "loadFeeds");
     std::vector<FeedIngredient> feeds;
     if (!open()) return feeds;
-    sql::Statement stmt(db, SELECT_FEEDS);
+    sql::Statement stmt(db, SELECT_FEEDS, call);
     if (!stmt.prepared()) return feeds;
 
     // Every field comes from its column: a NULL number reads as 0.0, never
