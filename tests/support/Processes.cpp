@@ -31,8 +31,16 @@ using SteadyClock = std::chrono::steady_clock;
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // An extra entry replaces the inherited one of the same name.
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& extra : extraEnv) {
+            replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        }
+        if (!replaced) env.push_back(entry);
+    }
     for (const auto& extra : extraEnv) env.push_back(extra);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
