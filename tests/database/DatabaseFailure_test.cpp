@@ -3,6 +3,7 @@
 // record that a module words its lines from.
 
 #include "database/DatabaseManager.h"
+#include "database/EmployeeRecord.h"
 #include "engines/NutritionEngine.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TestSupport.h"
@@ -46,10 +47,12 @@ TEST(DatabaseFailure, FileThatIsNotADatabaseFailsTheOpen) {
     EXPECT_EQ(db.lastFailure().message, "file is not a database");
 }
 
+class HostLock : public HostDatabaseTest {};
+
 // The lock is held when the file is opened: the open succeeds, the read that
 // meets it fails and says so, and the first call after the lock is gone
 // clears the record.
-TEST_F(HostDatabaseTest, LockAtOpenIsLeftToTheCallsThatMeetIt) {
+TEST_F(HostLock, LockAtOpenIsLeftToTheCallsThatMeetIt) {
     execSql(path, "INSERT INTO feeds (id, name, category) VALUES ('f1', 'Onggok', 'ENERGY');");
     db.setLockWaitLimits(20, 100);
     {
@@ -72,7 +75,7 @@ TEST_F(HostDatabaseTest, LockAtOpenIsLeftToTheCallsThatMeetIt) {
 
 // Once a manager has waited its whole budget it waits no more: a lock that
 // a fresh manager waits out (it clears after 300 ms) makes its call fail.
-TEST_F(HostDatabaseTest, SpentWaitBudgetMakesLocksFailAtOnce) {
+TEST_F(HostLock, SpentWaitBudgetMakesLocksFailAtOnce) {
     execSql(path, "INSERT INTO feeds (id, name, category) VALUES ('f1', 'Onggok', 'ENERGY');");
     db.setLockWaitLimits(5000, 50);
     ASSERT_TRUE(db.open());
