@@ -116,10 +116,7 @@ TEST_F(DemoCopy, LockThatNeverClearsGivesHonestReportsAndWritesNothing) {
     }
 }
 
-// As root, file modes do not stop a write; SQLite's read-only URI does.
-TEST_F(DemoCopy, ReadOnlyDatabaseGivesHonestReportsAndWritesNothing) {
-    const std::string before = readFile(path);
-    const BoundedRun result = runConsoleOn("file:" + path + "?mode=ro", dir);
+void expectReadOnlyRun(const BoundedRun& result) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.run.status, 0);
     expectEveryErrorLineIs(result.run.err, "attempt to write a readonly database");
@@ -130,8 +127,32 @@ TEST_F(DemoCopy, ReadOnlyDatabaseGivesHonestReportsAndWritesNothing) {
     EXPECT_THAT(result.run.out, Not(HasSubstr(SLAUGHTER_SAVED)));
     EXPECT_THAT(result.run.out, HasSubstr("Peringatan: Populasi pen tidak tervalidasi: penambahan populasi gagal "
                                           "(attempt to write a readonly database), mutasi dan penjualan dilewati.\n"));
-    EXPECT_THAT(result.run.out, HasSubstr("Jumlah Karyawan Terdaftar di Database: 11 orang"))
-        << "reads still work";
+    EXPECT_THAT(result.run.out, HasSubstr("Jumlah Karyawan Terdaftar di Database: 11 orang")) << "reads still work";
+}
+
+// As root, file modes do not stop a write; SQLite's read-only URI does.
+TEST_F(DemoCopy, ReadOnlyUriGivesHonestReportsAndWritesNothing) {
+    const std::string before = readFile(path);
+    expectReadOnlyRun(runConsoleOn("file:" + path + "?mode=ro", dir));
+    EXPECT_TRUE(readFile(path) == before) << "the file changed";
+}
+
+// So does a read-only mount, made in a private mount namespace where that is
+// allowed.
+TEST_F(DemoCopy, ReadOnlyMountGivesHonestReportsAndWritesNothing) {
+    const std::string unshare = "/usr/bin/unshare";
+    if (!std::filesystem::exists(unshare)) GTEST_SKIP() << "no unshare";
+    const std::string folder = dir.path().string();
+    const std::string script = "mount --bind '" + folder + "' '" + folder + "' && mount -o remount,bind,ro '" +
+                               folder + "' '" + folder + "' || exit 90; exec '" + FEEDLOT_CONSOLE_PATH +
+                               "' --db '" + path + "'";
+    const std::string before = readFile(path);
+    const BoundedRun result =
+        runBounded(unshare, {"-m", "--propagation", "private", "/bin/sh", "-c", script}, dir.path(), {}, HANG_GUARD_MS);
+    if (result.run.status != 0 && result.run.out.empty()) {
+        GTEST_SKIP() << "no private read-only mount here: " << result.run.err;
+    }
+    expectReadOnlyRun(result);
     EXPECT_TRUE(readFile(path) == before) << "the file changed";
 }
 
