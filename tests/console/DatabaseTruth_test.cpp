@@ -233,6 +233,11 @@ TEST_F(DemoCopy, KilledRunsNeverLeaveDamageOrHalfABatch) {
     for (int run = 0; run < 16; ++run) killed += runConsoleKilledAfter({"--db", path}, dir.path(), moment(random)) ? 1 : 0;
     EXPECT_GT(killed, 0);
 
+    // A run killed inside a transaction leaves a hot journal; the next
+    // read-write connection (the host's, or the next console run) rolls it
+    // back before it reads.
+    execSql(path, "SELECT COUNT(*) FROM cattle;");
+
     EXPECT_EQ(queryRows(path, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
     EXPECT_EQ(queryRows(path, "SELECT entry_date_ms, COUNT(*) FROM cattle WHERE id LIKE 'cat_cpp_%' "
                               "GROUP BY entry_date_ms HAVING COUNT(*) <> 5;"),
