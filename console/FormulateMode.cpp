@@ -5,6 +5,7 @@
 
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
+#include "console/DatabaseWarnings.h"
 #include "console/Modules.h"
 #include "console/RationLimits.h"
 #include "database/DatabaseManager.h"
@@ -403,6 +404,8 @@ bool isFormulationRun(int argc, const char* const* argv) {
 
 CatalogueState catalogueState(DatabaseManager& db, const std::vector<FeedIngredient>& feeds) {
     if (!feeds.empty()) return CatalogueState::Loaded;
+    // The read itself failed (open, lock, damage): no need to ask again.
+    if (db.lastFailure().code != 0) return CatalogueState::Unreadable;
     switch (db.feedsTableState()) {
     case TableState::Present: return CatalogueState::Empty;
     case TableState::Absent: return CatalogueState::NoFeedsTable;
@@ -440,7 +443,7 @@ int runFormulationMode(int argc, const char* const* argv, std::ostream& out, std
     switch (catalogueState(db, catalogue)) {
     case CatalogueState::Loaded: break;
     case CatalogueState::Unreadable:
-        err << "Galat: database tidak dapat dibaca: " << path << '\n';
+        err << "Galat: database tidak dapat dibaca: " << path << console::failureReason(db) << '\n';
         if (!options.json) out << "Tidak ada ransum: database tidak dapat dibaca (" << path << ").\n";
         return EXIT_NO_RATION;
     case CatalogueState::NoFeedsTable:

@@ -2,6 +2,7 @@
 // beside the SNI 7531 targets.
 
 #include "console/ConsoleFormat.h"
+#include "console/DatabaseWarnings.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 #include "engines/NutritionEngine.h"
@@ -25,8 +26,14 @@ void runNutritionFormulationDemo(DatabaseManager& db) {
     printModuleHeader(out, BOLD_CYAN, "[MODUL 1] KALKULASI PROFIL LENGKAP 14 PARAMETER NUTRISI RANSUM");
 
     // No default feed set exists: an empty catalogue yields a table of zeros.
+    // A missing feeds table reads as an empty catalogue; a table that could
+    // not be read is not called empty.
     const FeedMap feedMap = db.loadFeedMap();
-    if (feedMap.empty()) out << "Peringatan: Database pakan kosong, memuat pakan default.\n";
+    if (lastCallFailed(db)) {
+        out << "Peringatan: Data pakan tidak dapat dibaca dari database" << failureReason(db) << ".\n";
+    } else if (feedMap.empty()) {
+        out << "Peringatan: Database pakan kosong, memuat pakan default.\n";
+    }
 
     const std::vector<RationItem> ration = {
         {"feed_bis_pkc", 45.0}, {"feed_solid", 25.0}, {"feed_silase_pelepah", 15.0},

@@ -2,6 +2,7 @@
 // first 25 feeds of the catalogue.
 
 #include "console/ConsoleFormat.h"
+#include "console/DatabaseWarnings.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 #include "engines/GeneticOptimizer.h"
@@ -37,7 +38,15 @@ void runGeneticAlgorithmOptimization(DatabaseManager& db) {
     printModuleHeader(out, BOLD_MAGENTA, "[MODUL 2] OPTIMASI GENETIC ALGORITHM (GA) EVOLUTIONARY SOLVER C++");
 
     const std::vector<FeedIngredient> feeds = db.loadFeeds();
+    const bool feedsFailed = lastCallFailed(db);
+    const std::string feedsReason = failureReason(db);
     const FeedMap feedMap = db.loadFeedMap();
+    // A catalogue read only in part would send the search after the wrong ration.
+    if (feedsFailed || lastCallFailed(db)) {
+        out << "Peringatan: Data pakan tidak dapat dibaca dari database"
+            << (feedsFailed ? feedsReason : failureReason(db)) << ".\n";
+        return;
+    }
     if (feeds.empty()) {
         out << "Memuat data pakan kosong.\n";
         return;

@@ -1,4 +1,5 @@
 #include "console/ConsoleFormat.h"
+#include "console/DatabaseWarnings.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 #include "engines/OperationalCostEngine.h"
@@ -21,7 +22,12 @@ void runOperationalCostsDemo(DatabaseManager& db) {
     std::ostream& out = std::cout;
     printModuleHeader(out, BOLD_YELLOW, "[MODUL 5] BIAYA OPERASIONAL FEEDLOT & SIMULASI COST OF GAIN (CoG)");
 
+    // No stored row means the defaults are the farm's; a failed read does not.
     const OperationalCostConfig config = db.loadOperationalCosts();
+    if (lastCallFailed(db)) {
+        out << "Peringatan: Biaya operasional tidak dapat dibaca dari database" << failureReason(db)
+            << ", memakai biaya default.\n";
+    }
     const CostOfGainResult cog = OperationalCostEngine::simulateCostOfGain(
         config, DAILY_FEED_COST_PER_HEAD, ADG_KG_PER_DAY, SELLING_PRICE_PER_KG);
     const double monthlyNonFeed = config.laborCostMonthly + config.fuelSolarMonthly +

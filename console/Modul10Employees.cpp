@@ -1,4 +1,5 @@
 #include "console/ConsoleFormat.h"
+#include "console/DatabaseWarnings.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 #include "database/EmployeeRecord.h"
@@ -31,6 +32,10 @@ void runEmployeeManagementDemo(DatabaseManager& db) {
     printModuleHeader(std::cout, BOLD_CYAN, "[MODUL 10] PENGELOLAAN & FITUR EDIT KARYAWAN FEEDLOT (C++)");
 
     const std::vector<EmployeeRecord> employees = db.getEmployees(false);
+    if (lastCallFailed(db)) {
+        std::cout << "Peringatan: Daftar karyawan tidak dapat dibaca dari database" << failureReason(db) << ".\n";
+        return;
+    }
     std::cout << "Jumlah Karyawan Terdaftar di Database: " << employees.size() << " orang\n";
     if (employees.empty()) return;
 
@@ -53,12 +58,17 @@ void runEmployeeManagementDemo(DatabaseManager& db) {
 
     const EmployeeRecord& first = employees.front();
     std::cout << "Menguji Edit Karyawan (" << first.employeeCode << " - " << first.name << ")...\n";
-    const std::string editedRole = first.roleTitle + ROLE_SUFFIX;
-    if (!db.updateEmployee(first.id, first.name, first.division, editedRole, first.phone, 1)) return;
-
-    std::cout << "\xE2\x9C\x85 Sukses memperbarui peran karyawan di SQLite: '" << editedRole << "'!\n";
-    // Undo: the row gets back the values it was loaded with.
-    db.updateEmployee(first.id, first.name, first.division, first.roleTitle, first.phone, first.isActive);
+    EmployeeRecord edited = first;
+    edited.roleTitle = first.roleTitle + ROLE_SUFFIX;
+    edited.isActive = 1;
+    // The edit and its undo (the row as loaded) commit together, so a failed
+    // undo can never leave the demonstration role behind.
+    if (!db.updateEmployees({edited, first})) {
+        std::cout << "Peringatan: Uji edit karyawan gagal, data karyawan tidak berubah" << failureReason(db)
+                  << ".\n";
+        return;
+    }
+    std::cout << "\xE2\x9C\x85 Sukses memperbarui peran karyawan di SQLite: '" << edited.roleTitle << "'!\n";
 }
 
 } // namespace Tarvello

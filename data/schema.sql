@@ -102,8 +102,9 @@ CREATE TABLE IF NOT EXISTS operational_costs (
 -- Herd register, one row per animal. Live animals are counted per pen; the
 -- statuses 'SLAUGHTERED', 'SOLD', 'Dipanen / Potong RPH' and
 -- 'Terjual (Komersial)' take an animal out of the herd. ear_tag is not
--- unique: generated batch tags repeat after 10000 seconds, and a repeated
--- tag must not make a whole batch insert fail. status and pen stay nullable
+-- declared unique, for the host's older rows; a generated batch never hands
+-- out a tag or RFID the register already holds (a taken tag gets "-2",
+-- "-3", ...), so it never makes a batch fail. status and pen stay nullable
 -- so that half-imported rows do not block the import.
 CREATE TABLE IF NOT EXISTS cattle (
     id                   TEXT NOT NULL PRIMARY KEY,

@@ -20,8 +20,9 @@ constexpr const char* SELECT_SLAUGHTERS =
 } // namespace
 
 bool DatabaseManager::saveEmergencySlaughter(const EmergencySlaughterRecord& record) {
+    sql::Call call(lastFailure_, "saveEmergencySlaughter");
     if (!open()) return false;
-    sql::Statement insert(db, INSERT_SLAUGHTER);
+    sql::Statement insert(db, INSERT_SLAUGHTER, call);
     if (!insert.prepared()) return false;
 
     // The record outlives the statement, so SQLite may read its strings in place.
@@ -46,9 +47,10 @@ bool DatabaseManager::saveEmergencySlaughter(const EmergencySlaughterRecord& rec
 }
 
 std::vector<EmergencySlaughterRecord> DatabaseManager::loadEmergencySlaughters() {
+    sql::Call call(lastFailure_, "loadEmergencySlaughters");
     std::vector<EmergencySlaughterRecord> records;
     if (!open()) return records;
-    sql::Statement select(db, SELECT_SLAUGHTERS);
+    sql::Statement select(db, SELECT_SLAUGHTERS, call);
     if (!select.prepared()) return records;
 
     while (select.stepRow()) {

@@ -22,16 +22,48 @@ constexpr const char* UPDATE_EMPLOYEE =
 constexpr const char* UPDATE_ATTENDANCE_COPIES =
     "UPDATE attendance_records SET employee_name = ?, division = ? WHERE employee_id = ?;";
 
+// The employee row, then the attendance copies. attendanceMustStick: a
+// failed copy fails the whole (inside a transaction); otherwise its outcome
+// is reported but not returned. A missing attendance table is skipped.
+bool runEmployeeUpdate(sqlite3* db, sql::Call& call, const std::string& idOrCode, const std::string& name,
+                       const std::string& division, const std::string& roleTitle, const std::string& phone,
+                       int32_t isActive, bool attendanceMustStick) {
+    bool updated = false;
+    {
+        sql::Statement update(db, UPDATE_EMPLOYEE, call);
+        if (!update.prepared()) return false;
+        update.bindText(1, name);
+        update.bindText(2, division);
+        update.bindText(3, roleTitle);
+        update.bindText(4, phone);
+        update.bindInt(5, isActive);
+        update.bindText(6, idOrCode);
+        update.bindText(7, idOrCode);
+        updated = update.stepDone();
+    }
+    if (attendanceMustStick && !updated) return false;
+    // Runs whatever the employee update did.
+    sql::Statement copies(db, UPDATE_ATTENDANCE_COPIES, call);
+    if (copies.prepared()) {
+        copies.bindText(1, name);
+        copies.bindText(2, division);
+        copies.bindText(3, idOrCode);
+        if (!copies.stepDone() && attendanceMustStick) return false;
+    }
+    return updated;
+}
+
 } // namespace
 
 std::vector<EmployeeRecord> DatabaseManager::getEmployees(bool activeOnly) {
+    sql::Call call(lastFailure_, "getEmployees");
     std::vector<EmployeeRecord> employees;
     if (!open()) return employees;
     std::string text = SELECT_EMPLOYEES;
     if (activeOnly) text += ONLY_ACTIVE;
     text += BY_EMPLOYEE_CODE;
 
-    sql::Statement select(db, text.c_str());
+    sql::Statement select(db, text.c_str(), call);
     if (!select.prepared()) return employees;
     while (select.stepRow()) {
         EmployeeRecord employee;
@@ -50,29 +82,22 @@ std::vector<EmployeeRecord> DatabaseManager::getEmployees(bool activeOnly) {
 bool DatabaseManager::updateEmployee(const std::string& idOrCode, const std::string& name,
                                      const std::string& division, const std::string& roleTitle,
                                      const std::string& phone, int32_t isActive) {
+    sql::Call call(lastFailure_, "updateEmployee");
     if (!open()) return false;
-    bool updated = false;
-    {
-        sql::Statement update(db, UPDATE_EMPLOYEE);
-        if (!update.prepared()) return false;
-        update.bindText(1, name);
-        update.bindText(2, division);
-        update.bindText(3, roleTitle);
-        update.bindText(4, phone);
-        update.bindInt(5, isActive);
-        update.bindText(6, idOrCode);
-        update.bindText(7, idOrCode);
-        updated = update.stepDone();
+    return runEmployeeUpdate(db, call, idOrCode, name, division, roleTitle, phone, isActive, false);
+}
+
+bool DatabaseManager::updateEmployees(const std::vector<EmployeeRecord>& updates) {
+    sql::Call call(lastFailure_, "updateEmployees");
+    if (!open()) return false;
+    sql::Transaction all(db, call);
+    if (!all.begin()) return false;
+    for (const EmployeeRecord& e : updates) {
+        if (!runEmployeeUpdate(db, call, e.id, e.name, e.division, e.roleTitle, e.phone, e.isActive, true)) {
+            return false;
+        }
     }
-    // Runs whatever the employee update did; its outcome is not reported.
-    sql::Statement copies(db, UPDATE_ATTENDANCE_COPIES);
-    if (copies.prepared()) {
-        copies.bindText(1, name);
-        copies.bindText(2, division);
-        copies.bindText(3, idOrCode);
-        copies.step();
-    }
-    return updated;
+    return all.commit();
 }
 
 } // namespace Tarvello

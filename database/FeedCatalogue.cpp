@@ -21,18 +21,20 @@ constexpr const char* COUNT_FEEDS_TABLE =
 } // namespace
 
 TableState DatabaseManager::feedsTableState() {
+    sql::Call call(lastFailure_, "feedsTableState");
     if (!open()) return TableState::Unreadable;
     // Reading the schema fails on a file that is no database, a damaged one,
     // or one the host holds locked.
-    sql::Statement stmt(db, COUNT_FEEDS_TABLE);
+    sql::Statement stmt(db, COUNT_FEEDS_TABLE, call);
     if (!stmt.prepared() || !stmt.stepRow()) return TableState::Unreadable;
     return stmt.int32(0) > 0 ? TableState::Present : TableState::Absent;
 }
 
 std::vector<FeedIngredient> DatabaseManager::loadFeeds() {
+    sql::Call call(lastFailure_, "loadFeeds");
     std::vector<FeedIngredient> feeds;
     if (!open()) return feeds;
-    sql::Statement stmt(db, SELECT_FEEDS);
+    sql::Statement stmt(db, SELECT_FEEDS, call);
     if (!stmt.prepared()) return feeds;
 
     // Every field comes from its column: a NULL number reads as 0.0, never

@@ -21,8 +21,9 @@ constexpr const char* LOAD_FEED_DELIVERY_LOGS =
 } // namespace
 
 bool DatabaseManager::saveFeedDeliveryLog(const FeedDeliveryLog& log) {
+    sql::Call call(lastFailure_, "saveFeedDeliveryLog");
     if (!open()) return false;
-    sql::Statement save(db, SAVE_FEED_DELIVERY_LOG);
+    sql::Statement save(db, SAVE_FEED_DELIVERY_LOG, call);
     if (!save.prepared()) return false;
     // The record outlives the statement, so SQLite may read its strings in place.
     save.borrowText(1, log.id);
@@ -40,9 +41,10 @@ bool DatabaseManager::saveFeedDeliveryLog(const FeedDeliveryLog& log) {
 }
 
 std::vector<FeedDeliveryLog> DatabaseManager::loadFeedDeliveryLogs(int32_t limit) {
+    sql::Call call(lastFailure_, "loadFeedDeliveryLogs");
     std::vector<FeedDeliveryLog> logs;
     if (!open()) return logs;
-    sql::Statement load(db, LOAD_FEED_DELIVERY_LOGS);
+    sql::Statement load(db, LOAD_FEED_DELIVERY_LOGS, call);
     if (!load.prepared()) return logs;
     // SQLite's LIMIT: 0 gives no row, a negative limit every row.
     load.bindInt(1, limit);

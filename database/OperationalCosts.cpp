@@ -31,9 +31,10 @@ constexpr int64_t UPDATED_AT_MS = 1700000000000;
 } // namespace
 
 OperationalCostConfig DatabaseManager::loadOperationalCosts() {
+    sql::Call call(lastFailure_, "loadOperationalCosts");
     OperationalCostConfig config;
     if (!open()) return config;
-    sql::Statement select(db, SELECT_COSTS);
+    sql::Statement select(db, SELECT_COSTS, call);
     if (!select.prepared() || !select.stepRow()) return config;
 
     config.laborCostMonthly = select.real(0);
@@ -48,8 +49,9 @@ OperationalCostConfig DatabaseManager::loadOperationalCosts() {
 }
 
 bool DatabaseManager::saveOperationalCosts(const OperationalCostConfig& config) {
+    sql::Call call(lastFailure_, "saveOperationalCosts");
     if (!open()) return false;
-    sql::Statement upsert(db, UPSERT_COSTS);
+    sql::Statement upsert(db, UPSERT_COSTS, call);
     if (!upsert.prepared()) return false;
 
     upsert.bindDouble(1, config.laborCostMonthly);

@@ -1,7 +1,8 @@
 #include "database/DatabaseManager.h"
 #include "database/Statement.h"
 
-#include <ctime>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace Tarvello {
@@ -17,7 +18,15 @@ constexpr const char* COUNT_LIVE_CATTLE_PER_PEN =
     "SELECT pen_or_paddock_name, COUNT(*) FROM cattle WHERE status NOT IN ('SLAUGHTERED', 'SOLD', "
     "'Dipanen / Potong RPH', 'Terjual (Komersial)') GROUP BY pen_or_paddock_name;";
 
-constexpr const char* MOVE_CATTLE = "UPDATE cattle SET pen_or_paddock_name = ? WHERE ear_tag = ? OR id = ?;";
+// The animals the text names that are still in the herd; two are enough to
+// know it is ambiguous.
+constexpr const char* FIND_LIVE_ANIMAL =
+    "SELECT id FROM cattle WHERE (ear_tag = ?1 OR id = ?1) AND (status IS NULL OR status NOT IN "
+    "('SLAUGHTERED', 'SOLD', 'Dipanen / Potong RPH', 'Terjual (Komersial)')) LIMIT 2;";
+
+constexpr const char* TAG_TAKEN = "SELECT 1 FROM cattle WHERE ear_tag = ?1 OR rfid_code = ?2 LIMIT 1;";
+
+constexpr const char* MOVE_CATTLE = "UPDATE cattle SET pen_or_paddock_name = ? WHERE id = ?;";
 
 constexpr const char* INSERT_SALE =
     "INSERT INTO cattle_sales (id, cattle_id, ear_tag, from_pen, date_ms, sale_weight_kg, price_per_kg, "
@@ -26,7 +35,7 @@ constexpr const char* INSERT_SALE =
 
 constexpr const char* MARK_SOLD =
     "UPDATE cattle SET status = 'SOLD', current_weight_kg = ?, pen_or_paddock_name = 'DISPATCHED_SOLD' "
-    "WHERE ear_tag = ? OR id = ?;";
+    "WHERE id = ?;";
 
 constexpr double TARGET_GAIN_KG = 150.0;
 
@@ -35,7 +44,11 @@ constexpr double TARGET_GAIN_KG = 150.0;
 // identifier after all.
 constexpr int MAX_SALE_ID_ATTEMPTS = 100;
 
-int64_t nowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+// Generated tags repeat every 10000 seconds; the suffix keeps them apart.
+// Bounded so that a register full of one tag cannot stall the batch.
+constexpr int MAX_TAG_ATTEMPTS = 1000;
+
+int64_t secondsOf(int64_t ms) { return ms / 1000; }
 
 std::string decimal(int64_t value) { return std::to_string(value); }
 
@@ -44,24 +57,68 @@ bool isKeyClash(sqlite3* db) {
     return code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE;
 }
 
+// The id of the one animal in the herd that the text names, or empty when
+// there is none, more than one, or the register cannot be read.
+std::string findOneLiveAnimal(sqlite3* db, sql::Call& call, const std::string& cattleIdOrTag) {
+    sql::Statement find(db, FIND_LIVE_ANIMAL, call);
+    if (!find.prepared()) return {};
+    find.bindText(1, cattleIdOrTag);
+    if (!find.stepRow()) return {};
+    std::string id = find.text(0);
+    if (find.stepRow()) return {};
+    return id;
+}
+
+// The batch tag for `base`, or base-2, base-3, ... when the register already
+// holds the tag or its RFID. Empty when none is free or the check failed.
+std::string freeEarTag(sql::Statement& taken, const std::string& base) {
+    for (int attempt = 1; attempt <= MAX_TAG_ATTEMPTS; ++attempt) {
+        const std::string tag = attempt == 1 ? base : base + "-" + decimal(attempt);
+        taken.bindText(1, tag);
+        taken.bindText(2, "RFID_" + tag);
+        const int code = taken.step();
+        taken.reset();
+        if (code == SQLITE_DONE) return tag;
+        if (code != SQLITE_ROW) {
+            taken.report(code);
+            return {};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool DatabaseManager::populatePenWithClasses(const std::string& penName, const std::string& classId,
                                              int32_t headCount, double entryWeightKg) {
+    std::vector<std::string> earTags;
+    return populatePenWithClasses(penName, classId, headCount, entryWeightKg, earTags);
+}
+
+bool DatabaseManager::populatePenWithClasses(const std::string& penName, const std::string& classId,
+                                             int32_t headCount, double entryWeightKg,
+                                             std::vector<std::string>& earTags) {
+    sql::Call call(lastFailure_, "populatePenWithClasses");
+    earTags.clear();
     if (!open()) return false;
-    const int64_t entryDateMs = nowSeconds() * 1000;
+    const int64_t entryDateMs = secondsOf(nowMs()) * 1000;
 
     // All or nothing: a rejected row (an identifier repeated within the same
     // second) or a locked file leaves no part of the batch behind.
-    sql::Transaction batch(db);
+    std::vector<std::string> tags;
+    sql::Transaction batch(db, call);
     {
-        sql::Statement insert(db, INSERT_CATTLE);
+        sql::Statement insert(db, INSERT_CATTLE, call);
         if (!insert.prepared()) return false;
+        sql::Statement taken(db, TAG_TAKEN, call);
+        if (!taken.prepared()) return false;
         if (!batch.begin()) return false;
         for (int32_t i = 1; i <= headCount; ++i) {
             // The identifier and the tag each read the clock.
-            const std::string id = "cat_cpp_" + classId + "_" + decimal(nowSeconds()) + "_" + decimal(i);
-            const std::string earTag = "TVL-" + classId + "-" + decimal(nowSeconds() % 10000) + "-" + decimal(i);
+            const std::string id = "cat_cpp_" + classId + "_" + decimal(secondsOf(nowMs())) + "_" + decimal(i);
+            const std::string earTag =
+                freeEarTag(taken, "TVL-" + classId + "-" + decimal(secondsOf(nowMs()) % 10000) + "-" + decimal(i));
+            if (earTag.empty()) return false;
             const std::string rfid = "RFID_" + earTag;
             insert.bindText(1, id);
             insert.bindText(2, earTag);
@@ -74,15 +131,19 @@ bool DatabaseManager::populatePenWithClasses(const std::string& penName, const s
             const bool inserted = insert.stepDone();
             insert.reset();
             if (!inserted) return false;
+            tags.push_back(earTag);
         }
     }
-    return batch.commit();
+    if (!batch.commit()) return false;
+    earTags = std::move(tags);
+    return true;
 }
 
 std::unordered_map<std::string, int32_t> DatabaseManager::getPenPopulations() {
+    sql::Call call(lastFailure_, "getPenPopulations");
     std::unordered_map<std::string, int32_t> populations;
     if (!open()) return populations;
-    sql::Statement count(db, COUNT_LIVE_CATTLE_PER_PEN);
+    sql::Statement count(db, COUNT_LIVE_CATTLE_PER_PEN, call);
     if (!count.prepared()) return populations;
     while (count.stepRow()) {
         // Live animals without a pen (NULL) join the pen with the empty name.
@@ -93,27 +154,41 @@ std::unordered_map<std::string, int32_t> DatabaseManager::getPenPopulations() {
 
 bool DatabaseManager::transferCattleBetweenPens(const std::string& cattleIdOrTag, const std::string& targetPen,
                                                 const std::string& /*reason*/) {
+    sql::Call call(lastFailure_, "transferCattleBetweenPens");
     if (!open()) return false;
-    sql::Statement move(db, MOVE_CATTLE);
-    if (!move.prepared()) return false;
-    move.bindText(1, targetPen);
-    move.bindText(2, cattleIdOrTag);
-    move.bindText(3, cattleIdOrTag);
-    return move.stepDone();
+    // The check and the move see the same register.
+    sql::Transaction transfer(db, call);
+    if (!transfer.begin()) return false;
+    {
+        const std::string id = findOneLiveAnimal(db, call, cattleIdOrTag);
+        if (id.empty()) return false;
+        sql::Statement move(db, MOVE_CATTLE, call);
+        if (!move.prepared()) return false;
+        move.bindText(1, targetPen);
+        move.bindText(2, id);
+        if (!move.stepDone() || sqlite3_changes(db) != 1) return false;
+    }
+    return transfer.commit();
 }
 
 bool DatabaseManager::recordCattleSale(const std::string& cattleIdOrTag, const std::string& buyerName,
                                        double pricePerKg, double saleWeightKg) {
+    sql::Call call(lastFailure_, "recordCattleSale");
     if (!open()) return false;
-    const int64_t saleDateMs = nowSeconds() * 1000;
-    const std::string saleId = "sale_cpp_" + decimal(nowSeconds());
+    const int64_t saleSecond = secondsOf(nowMs());
+    const int64_t saleDateMs = saleSecond * 1000;
+    const std::string saleId = "sale_cpp_" + decimal(saleSecond);
 
-    // The sale row and the animal's status change are kept or lost together.
-    sql::Transaction sale(db);
+    // The sale row and the animal's status change are kept or lost together,
+    // and only for the one animal in the herd that the text names.
+    sql::Transaction sale(db, call);
     if (!sale.begin()) return false;
+    const std::string id = findOneLiveAnimal(db, call, cattleIdOrTag);
+    if (id.empty()) return false;
     {
-        sql::Statement insert(db, INSERT_SALE);
+        sql::Statement insert(db, INSERT_SALE, call);
         if (!insert.prepared()) return false;
+        // The row keeps the text the sale was booked by, as the host reads it.
         insert.bindText(2, cattleIdOrTag);
         insert.bindText(3, cattleIdOrTag);
         insert.bindInt64(4, saleDateMs);
@@ -124,20 +199,24 @@ bool DatabaseManager::recordCattleSale(const std::string& cattleIdOrTag, const s
         bool written = false;
         for (int attempt = 1; attempt <= MAX_SALE_ID_ATTEMPTS && !written; ++attempt) {
             insert.bindText(1, attempt == 1 ? saleId : saleId + "_" + decimal(attempt));
-            written = insert.stepDone();
+            const int code = insert.step();
+            written = code == SQLITE_DONE;
+            // A clash is ours to handle: the next suffix.
             const bool clash = !written && isKeyClash(db);
             insert.reset();
-            if (!written && !clash) return false;
+            if (!written && !clash) {
+                insert.report(code);
+                return false;
+            }
         }
         if (!written) return false;
     }
     {
-        sql::Statement markSold(db, MARK_SOLD);
+        sql::Statement markSold(db, MARK_SOLD, call);
         if (!markSold.prepared()) return false;
         markSold.bindDouble(1, saleWeightKg);
-        markSold.bindText(2, cattleIdOrTag);
-        markSold.bindText(3, cattleIdOrTag);
-        if (!markSold.stepDone()) return false;
+        markSold.bindText(2, id);
+        if (!markSold.stepDone() || sqlite3_changes(db) != 1) return false;
     }
     return sale.commit();
 }

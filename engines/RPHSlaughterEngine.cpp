@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <mutex>
+#include <string>
 
 namespace Tarvello {
 namespace {
@@ -40,6 +42,27 @@ int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 1000000;
 }
 
+// A save replaces the record with the same id, so two slaughters in one
+// millisecond must not share one: the later ones get "_2", "_3", ... as
+// sales do. Ids are numbered under the latest millisecond handed out, so a
+// clock that steps back cannot repeat an earlier one either. Shared by every
+// thread of the process.
+std::string nextSlaughterId(int64_t dateMs) {
+    static std::mutex mutex;
+    static bool issued = false;
+    static int64_t latestMs = 0;
+    static int64_t nextSuffix = 2;
+
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!issued || dateMs > latestMs) {
+        issued = true;
+        latestMs = dateMs;
+        nextSuffix = 2;
+        return "emg_cpp_" + std::to_string(dateMs);
+    }
+    return "emg_cpp_" + std::to_string(latestMs) + "_" + std::to_string(nextSuffix++);
+}
+
 } // namespace
 
 EmergencySlaughterResult RPHSlaughterEngine::calculateEmergencySlaughter(
@@ -48,12 +71,23 @@ EmergencySlaughterResult RPHSlaughterEngine::calculateEmergencySlaughter(
     double bonesWeightKg, double headFeetHideWeightKg, const std::string& reason,
     const std::string& halalButcher, const std::string& veterinarianName,
     const std::map<std::string, double>& measuredCutWeights) {
+    return calculateEmergencySlaughter(cattleId, cattleTag, liveWeightKg, hangingCarcassWeightKg,
+                                       redOffalWeightKg, greenOffalWeightKg, bonesWeightKg,
+                                       headFeetHideWeightKg, reason, halalButcher, veterinarianName,
+                                       measuredCutWeights, nowMs());
+}
+
+EmergencySlaughterResult RPHSlaughterEngine::calculateEmergencySlaughter(
+    const std::string& cattleId, const std::string& cattleTag, double liveWeightKg,
+    double hangingCarcassWeightKg, double redOffalWeightKg, double greenOffalWeightKg,
+    double bonesWeightKg, double headFeetHideWeightKg, const std::string& reason,
+    const std::string& halalButcher, const std::string& veterinarianName,
+    const std::map<std::string, double>& measuredCutWeights, int64_t dateMs) {
     EmergencySlaughterResult result;
     EmergencySlaughterRecord& record = result.record;
 
-    // id and date must agree, so the clock is read once.
-    record.dateMs = nowMs();
-    record.id = "emg_cpp_" + std::to_string(record.dateMs);
+    record.dateMs = dateMs;
+    record.id = nextSlaughterId(dateMs);
 
     const double meatBaseKg = std::max(hangingCarcassWeightKg - bonesWeightKg, MIN_MEAT_BASE_KG);
 

@@ -53,8 +53,12 @@ struct EmergencySlaughterResult {
 
 class RPHSlaughterEngine {
 public:
-    // Validates nothing and never fails. The record's id is "emg_cpp_" plus
-    // dateMs, both from one reading of the wall clock. The meat base is
+    // Validates nothing and never fails. dateMs is one reading of the wall
+    // clock (or the one given), and the record's id "emg_cpp_" plus dateMs.
+    // No two records of one process share an id: a later slaughter in the
+    // same millisecond gets "_2", "_3", ... appended (and one stamped before
+    // the latest id handed out, by a clock that stepped back, is numbered
+    // after that id's millisecond). Safe to call from several threads. The meat base is
     // carcass minus bones but at least 5 kg; each of the eight cuts (always
     // all eight, in cut-name order) is its share of the base rounded to
     // 0.01 kg unless measuredCutWeights holds exactly its name, whose weight
@@ -67,6 +71,12 @@ public:
         double bonesWeightKg, double headFeetHideWeightKg, const std::string& reason,
         const std::string& halalButcher, const std::string& veterinarianName,
         const std::map<std::string, double>& measuredCutWeights);
+    static EmergencySlaughterResult calculateEmergencySlaughter(
+        const std::string& cattleId, const std::string& cattleTag, double liveWeightKg,
+        double hangingCarcassWeightKg, double redOffalWeightKg, double greenOffalWeightKg,
+        double bonesWeightKg, double headFeetHideWeightKg, const std::string& reason,
+        const std::string& halalButcher, const std::string& veterinarianName,
+        const std::map<std::string, double>& measuredCutWeights, int64_t dateMs);
 };
 
 } // namespace Tarvello

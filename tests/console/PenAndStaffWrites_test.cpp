@@ -1,8 +1,7 @@
 // What a console run leaves in the demo database from its pen cycle (five
 // new animals, one move, one sale) and its employee edit (undone again).
-// The batch's tags carry the clock's second, and the console rebuilds them
-// from later readings, so the move and the sale may miss their animal when
-// the second turns; the checks accept both outcomes but no other.
+// The move and the sale take their tags from the batch itself, so they hit
+// the batch's first and second animal whenever the clock's second turns.
 
 #include "tests/support/ConsoleSupport.h"
 
@@ -64,13 +63,12 @@ TEST_F(DemoRun, PenCycleAddsFiveAnimalsMovesOneAndSellsOne) {
         EXPECT_EQ(m[3], m[4]);
         tags[i] = m[3];
         const std::string rest = m[5];
-        const std::string waiting = "Kandang B3|480.0|480.0|630.0|FATTENING";
         if (i == 0) {
-            EXPECT_TRUE(rest == waiting || rest == "Kandang Isolasi C1|480.0|480.0|630.0|FATTENING");
+            EXPECT_EQ(rest, "Kandang Isolasi C1|480.0|480.0|630.0|FATTENING");
         } else if (i == 1) {
-            EXPECT_TRUE(rest == waiting || rest == "DISPATCHED_SOLD|480.0|520.0|630.0|SOLD");
+            EXPECT_EQ(rest, "DISPATCHED_SOLD|480.0|520.0|630.0|SOLD");
         } else {
-            EXPECT_EQ(rest, waiting);
+            EXPECT_EQ(rest, "Kandang B3|480.0|480.0|630.0|FATTENING");
         }
     }
 
@@ -87,8 +85,7 @@ TEST_F(DemoRun, PenCycleAddsFiveAnimalsMovesOneAndSellsOne) {
     EXPECT_TRUE(fromRun(std::stoll(m[1])));
     EXPECT_TRUE(fromRun(std::stoll(m[4])));
     EXPECT_EQ(m[2], m[3]);
-    const bool soldOwnAnimal = m[2] == tags[1];
-    EXPECT_EQ(soldOwnAnimal, batch[1].ends_with("|SOLD")) << "the sale marks exactly the animal it names";
+    EXPECT_EQ(m[2], tags[1]) << "the sale names the animal it marks";
 }
 
 TEST_F(DemoRun, EmployeeEditIsUndone) {

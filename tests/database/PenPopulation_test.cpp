@@ -5,6 +5,7 @@
 #include "database/DatabaseManager.h"
 #include "tests/support/DatabaseSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -190,13 +191,16 @@ TEST_F(HerdRegister, SaleWritesRowAndTakesAnimalOutOfHerd) {
     EXPECT_EQ(db.getPenPopulations(), (std::unordered_map<std::string, int32_t>{{"Kandang A1", 1}}));
 }
 
-TEST_F(HerdRegister, UnknownTagStillSucceedsAndMovesNoAnimal) {
+// A sale of no animal used to book its revenue anyway: a phantom sale.
+TEST_F(HerdRegister, UnknownTagChangesNothingAndFails) {
     const std::string table = cattleTable();
-    EXPECT_TRUE(db.transferCattleBetweenPens("NO-SUCH-TAG", "Kandang Isolasi C1", "Observasi Kesehatan"));
-    EXPECT_TRUE(db.recordCattleSale("NO-SUCH-TAG", "Buyer", 50000.0, 500.0));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(db.transferCattleBetweenPens("NO-SUCH-TAG", "Kandang Isolasi C1", "Observasi Kesehatan"));
+    EXPECT_FALSE(db.recordCattleSale("NO-SUCH-TAG", "Buyer", 50000.0, 500.0));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no SQLite failure to report";
+    EXPECT_EQ(db.lastFailure().code, 0);
     EXPECT_EQ(cattleTable(), table);
-    EXPECT_EQ(rows("SELECT cattle_id, total_revenue_idr FROM cattle_sales;"),
-              std::vector<std::string>{"NO-SUCH-TAG|25000000.0"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM cattle_sales;"), std::vector<std::string>{"0"});
 }
 
 // Every second of the window already has a sale: the new ones must still be
@@ -226,9 +230,9 @@ TEST_F(HerdRegister, SaleWithoutHerdTableWritesNoSaleRow) {
     EXPECT_EQ(rows("SELECT COUNT(*) FROM cattle_sales;"), std::vector<std::string>{"0"});
 }
 
-// Another connection holds a lock and no busy timeout is set. A write lock
-// makes the first row fail; a read lock lets the rows through and makes
-// COMMIT fail. Either way nothing may be stored, false comes back, and the
+// Another connection holds a lock longer than the manager waits. A write
+// lock makes BEGIN fail; a read lock lets the rows through and makes COMMIT
+// fail. Either way nothing may be stored, false comes back, and the
 // manager must not keep a transaction open: the same call succeeds once the
 // lock is gone, and its rows are visible to other connections.
 TEST(HerdRegisterLocked, BatchAndSaleAreAllOrNothing) {
@@ -264,11 +268,15 @@ TEST(HerdRegisterLocked, BatchAndSaleAreAllOrNothing) {
             execSql(path, std::string(CATTLE_COLUMNS) + animalRow("cow-7", "TVL-A-7-1", "'Kandang A1'", "'FATTENING'") +
                               ";");
             DatabaseManager db(path);
+            db.setLockWaitLimits(50, 200);
             ASSERT_TRUE(db.open());
             {
                 OtherConnection host(path);
                 ASSERT_TRUE(host.exec(lock.sql));
+                ::testing::internal::CaptureStderr();
                 EXPECT_FALSE(operation.run(db));
+                EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("database is locked"));
+                EXPECT_EQ(db.lastFailure().code, SQLITE_BUSY);
             }
             EXPECT_EQ(queryRows(path, operation.effectQuery), std::vector<std::string>{operation.before});
             {

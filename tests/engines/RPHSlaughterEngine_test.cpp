@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -102,7 +104,8 @@ TEST(EmergencySlaughter, IdAndDateComeFromOneClockReading) {
     const int64_t after = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     EXPECT_GE(r.dateMs, before);
     EXPECT_LE(r.dateMs, after);
-    EXPECT_EQ(r.id, "emg_cpp_" + std::to_string(r.dateMs));
+    // Earlier tests may have used this millisecond already: then a suffix follows.
+    EXPECT_TRUE(std::regex_match(r.id, std::regex("emg_cpp_" + std::to_string(r.dateMs) + "(_[0-9]+)?"))) << r.id;
 }
 
 // Carcass minus bones below 5 kg still prices a 5 kg meat base, and the
@@ -167,7 +170,8 @@ TEST(EmergencySlaughter, NotANumberCarcassIsNotFlooredButStaysDefined) {
     EXPECT_TRUE(std::isnan(result.cuts[0].weightKg));
     EXPECT_TRUE(std::isnan(result.totalValuationIdr));
     EXPECT_TRUE(std::isnan(result.dressingPercentage));
-    EXPECT_EQ(result.record.id, "emg_cpp_" + std::to_string(result.record.dateMs));
+    EXPECT_TRUE(std::regex_match(result.record.id,
+                                 std::regex("emg_cpp_" + std::to_string(result.record.dateMs) + "(_[0-9]+)?")));
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#include "console/DatabaseWarnings.h"
+
+#include "database/DatabaseManager.h"
+
+namespace Tarvello::console {
+
+bool lastCallFailed(const DatabaseManager& db) {
+    const DatabaseFailure& failure = db.lastFailure();
+    return failure.code != 0 && failure.operation != "open";
+}
+
+std::string failureReason(const DatabaseManager& db) {
+    const DatabaseFailure& failure = db.lastFailure();
+    if (failure.code == 0) return {};
+    return " (" + failure.message + ")";
+}
+
+} // namespace Tarvello::console
