@@ -3,7 +3,7 @@
 # that this machine lacks.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-dev sqlite3 libsqlite3-dev
+packages=(cmake ninja-build g++ clang libclang-rt-dev sqlite3 libsqlite3-dev pkgconf coinor-libclp-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
