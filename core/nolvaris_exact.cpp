@@ -445,14 +445,20 @@ bool formulate(const Problem& problem, Formulation& formulation, const char*& fa
         failure = MSG_SOLVER_FAILED;
         return false;
     }
-    double reached[SLOTS];
-    for (int k = 0; k < SLOTS; ++k) {
-        const double violation = closest.x[static_cast<std::size_t>(elastic.n + k)];
-        // A hair of slack keeps the reached levels within Clp's tolerance.
-        const double slack = violation + 1e-7 * (1 + std::fabs(problem.target[k]));
-        reached[k] = k == MAX_SLOT ? problem.target[k] + slack : problem.target[k] - slack;
+    // The reached levels as they stand; only when Clp cannot meet them
+    // exactly, with a hair of slack (which a feed of equal price would fill
+    // with a sliver of a share, so it is not the first try).
+    LpSolution cheapest;
+    for (const double slackFactor : {0.0, 1e-7}) {
+        double reached[SLOTS];
+        for (int k = 0; k < SLOTS; ++k) {
+            const double violation = closest.x[static_cast<std::size_t>(elastic.n + k)];
+            const double slack = violation + slackFactor * (1 + std::fabs(problem.target[k]));
+            reached[k] = k == MAX_SLOT ? problem.target[k] + slack : problem.target[k] - slack;
+        }
+        cheapest = solveLp(costProgramme(problem, reached));
+        if (cheapest.status == LpStatus::Optimal) break;
     }
-    const LpSolution cheapest = solveLp(costProgramme(problem, reached));
     if (cheapest.status == LpStatus::Optimal) {
         formulation.shares = cheapest.x;
     } else {
