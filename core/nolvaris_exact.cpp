@@ -232,32 +232,42 @@ LpSolution solveLp(const Lp& lp) {
     const std::vector<double> rowUpper = clpBounds(lp.rowUpper);
 
     LpSolution solution;
+    // Room for the answer before Clp runs, so that nothing of ours can fail
+    // while a model is alive.
+    std::vector<double> x(static_cast<std::size_t>(lp.cols), 0.0);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool careful = attempt == 1;
-        ClpSimplex model;
-        model.setLogLevel(0);
-        model.scaling(careful ? 3 : 0);
-        model.setMaximumIterations(10000 + 50 * (lp.rows + lp.cols));
-        model.loadProblem(lp.cols, lp.rows, start.data(), index.data(), value.data(),
-                          colLower.data(), colUpper.data(), lp.cost.data(), rowLower.data(),
-                          rowUpper.data());
+        // Clp is not exception-safe: once an allocation inside it has failed,
+        // destroying the model can crash. It is then left behind, a leak on
+        // the way out of memory rather than a crash in the host.
+        auto* model = new ClpSimplex;
+        model->setLogLevel(0);
+        model->scaling(careful ? 3 : 0);
+        model->setMaximumIterations(10000 + 50 * (lp.rows + lp.cols));
+        model->loadProblem(lp.cols, lp.rows, start.data(), index.data(), value.data(),
+                           colLower.data(), colUpper.data(), lp.cost.data(), rowLower.data(),
+                           rowUpper.data());
         if (!careful && lp.rows <= DENSE_FACTORISATION_ROWS) {
-            model.factorization()->setGoDenseThreshold(DENSE_FACTORISATION_ROWS);
-            model.factorization()->goDenseOrSmall(lp.rows);
+            model->factorization()->setGoDenseThreshold(DENSE_FACTORISATION_ROWS);
+            model->factorization()->goDenseOrSmall(lp.rows);
         }
         if (careful) {
-            model.dual();
+            model->dual();
         } else {
-            model.primal();
+            model->primal();
         }
-        if (model.status() == 1) {
+        const int status = model->status();
+        const bool proven =
+            status == 0 && certified(lp, model->primalColumnSolution(), model->dualRowSolution());
+        if (proven) std::copy(model->primalColumnSolution(), model->primalColumnSolution() + lp.cols, x.begin());
+        delete model;
+        if (status == 1) {
             solution.status = LpStatus::Infeasible;
             return solution;
         }
-        if (model.status() == 0 &&
-            certified(lp, model.primalColumnSolution(), model.dualRowSolution())) {
+        if (proven) {
             solution.status = LpStatus::Optimal;
-            solution.x.assign(model.primalColumnSolution(), model.primalColumnSolution() + lp.cols);
+            solution.x = std::move(x);
             return solution;
         }
     }

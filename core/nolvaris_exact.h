@@ -43,6 +43,8 @@ extern "C" {
  * 100, analyses or bounds beyond 1e6 in size, prices above 1e9; the message
  * names the feed or bound), when no feed takes part, when memory runs out or
  * the solver fails. Returns 0 and writes nothing when result is null.
+ * Clp cannot be unwound safely after an allocation inside it has failed, so
+ * the memory it held then (some kilobytes) is not given back.
  * Reentrant: no state between calls. */
 NOLVARIS_API int solve_least_cost_exact(const NativeFeedInput* feeds, int feedCount,
                                         NativeFormulationResult* result, double target1Min,

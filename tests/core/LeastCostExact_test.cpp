@@ -4,10 +4,9 @@
 
 #include "core/nolvaris_exact.h"
 #include "tests/core/LoadedCore.h"
+#include "tests/core/LoadedExact.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,35 +29,6 @@ constexpr double HALF_UNIT[SLOTS] = {0.005, 0.005, 0.0005, 0.0005, 0.005};
 
 const std::string OPTIMAL = "optimal";
 const std::string INVALID = "Invalid input parameters.";
-
-// A private copy of libnolvaris_exact.so, loaded as the host loads it.
-class LoadedExact {
-public:
-    LoadedExact() {
-        std::filesystem::copy_file(NOLVARIS_EXACT_LIBRARY_PATH, path_);
-        handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) {
-            error_ = ::dlerror();
-            return;
-        }
-        solve = reinterpret_cast<decltype(solve)>(::dlsym(handle_, "solve_least_cost_exact"));
-        if (solve == nullptr) error_ = "missing solve_least_cost_exact";
-    }
-    ~LoadedExact() {
-        if (handle_ != nullptr) ::dlclose(handle_);
-    }
-    LoadedExact(const LoadedExact&) = delete;
-    LoadedExact& operator=(const LoadedExact&) = delete;
-
-    const std::string& error() const { return error_; }
-    decltype(&::solve_least_cost_exact) solve = nullptr;
-
-private:
-    TempDir dir_;
-    std::string path_ = dir_.file("libnolvaris_exact.so");
-    void* handle_ = nullptr;
-    std::string error_;
-};
 
 struct Targets {
     double t[SLOTS] = {0, 0, 0, 100, 0};
