@@ -51,9 +51,13 @@ void BM_Solver(benchmark::State& state, Solver solver) {
     state.SetLabel(result.message);
 }
 BENCHMARK_CAPTURE(BM_Solver, exact, &solve_least_cost_exact)
-    ->Arg(25)->Arg(64)->Unit(benchmark::kMicrosecond);
+    ->Arg(25)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Solver, gradient, &solve_least_cost_simplex)
-    ->Arg(25)->Arg(64)->Unit(benchmark::kMicrosecond);
+    ->Arg(25)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
 
 double threadMicros() {
     timespec now{};
@@ -75,7 +79,9 @@ void BM_ExactSpeedup(benchmark::State& state) {
         exact += t1 - t0;
         gradient += t2 - t1;
     }
-    const auto micros = [&](double total) { return total / static_cast<double>(state.iterations()); };
+    const auto micros = [&](double total) {
+        return total / static_cast<double>(state.iterations());
+    };
     state.counters["exact_us"] = micros(exact);
     state.counters["gradient_us"] = micros(gradient);
     state.counters["speedup"] = micros(gradient) / micros(exact);

@@ -81,19 +81,23 @@ bool validate(const NativeFeedInput* feeds, int feedCount, const double* target,
         const NativeFeedInput& f = feeds[i];
         const char* field = nullptr;
         if (!within(f.dryMatterPct, 0, 100)) field = "dryMatterPct (0 to 100)";
-        const double slots[SLOTS] = {f.nutrient1Pct, f.nutrient2Pct, f.nutrient3Pct,
-                                     f.nutrient4Pct, f.nutrient5Pct};
+        const double slots[SLOTS] = {f.nutrient1Pct, f.nutrient2Pct, f.nutrient3Pct, f.nutrient4Pct,
+                                     f.nutrient5Pct};
         static const char* const SLOT_FIELDS[SLOTS] = {
             "nutrient1Pct (0 to 1e6)", "nutrient2Pct (0 to 1e6)", "nutrient3Pct (0 to 1e6)",
             "nutrient4Pct (0 to 1e6)", "nutrient5Pct (0 to 1e6)"};
         for (int k = 0; k < SLOTS && field == nullptr; ++k) {
             if (!within(slots[k], 0, MAX_ANALYSIS)) field = SLOT_FIELDS[k];
         }
-        if (field == nullptr && !within(f.pricePerKg, 0, MAX_PRICE)) field = "pricePerKg (0 to 1e9)";
-        if (field == nullptr && !std::isfinite(f.maxInclusionPct)) field = "maxInclusionPct (finite)";
+        if (field == nullptr && !within(f.pricePerKg, 0, MAX_PRICE)) {
+            field = "pricePerKg (0 to 1e9)";
+        }
+        if (field == nullptr && !std::isfinite(f.maxInclusionPct)) {
+            field = "maxInclusionPct (finite)";
+        }
         if (field != nullptr) {
-            std::snprintf(message, messageSize, "Invalid input: feed %d (id %u) has a bad %s.", i + 1,
-                          static_cast<unsigned>(f.feedId), field);
+            std::snprintf(message, messageSize, "Invalid input: feed %d (id %u) has a bad %s.",
+                          i + 1, static_cast<unsigned>(f.feedId), field);
             return false;
         }
     }
@@ -259,7 +263,10 @@ LpSolution solveLp(const Lp& lp) {
         const int status = model->status();
         const bool proven =
             status == 0 && certified(lp, model->primalColumnSolution(), model->dualRowSolution());
-        if (proven) std::copy(model->primalColumnSolution(), model->primalColumnSolution() + lp.cols, x.begin());
+        if (proven) {
+            const double* solved = model->primalColumnSolution();
+            std::copy(solved, solved + lp.cols, x.begin());
+        }
         delete model;
         if (status == 1) {
             solution.status = LpStatus::Infeasible;
@@ -299,7 +306,9 @@ Lp costProgramme(const Problem& problem, const double* target) {
     for (int j = 0; j < n; ++j) {
         const Feed& feed = problem.feeds[static_cast<std::size_t>(j)];
         lp.at(0, j) = 1;
-        for (int k = 0; k < SLOTS; ++k) lp.at(1 + k, j) = difference(feed.slot[k], target[k]) * feed.dm;
+        for (int k = 0; k < SLOTS; ++k) {
+            lp.at(1 + k, j) = difference(feed.slot[k], target[k]) * feed.dm;
+        }
         lp.cost[static_cast<std::size_t>(j)] = feed.price / 100;
         lp.colUpper[static_cast<std::size_t>(j)] = feed.cap;
     }
@@ -337,7 +346,8 @@ Elastic elasticProgramme(const Problem& problem) {
         }
         lp.cost[static_cast<std::size_t>(v)] = WEIGHTS[k];
     }
-    lp.rowLower[static_cast<std::size_t>(sumRow)] = lp.rowUpper[static_cast<std::size_t>(sumRow)] = 0;
+    lp.rowLower[static_cast<std::size_t>(sumRow)] = 0;
+    lp.rowUpper[static_cast<std::size_t>(sumRow)] = 0;
     lp.at(sumRow, s) = -1;
     int capRow = sumRow + 1;
     for (int j = 0; j < n; ++j) {
@@ -416,9 +426,9 @@ void report(const NativeFeedInput* feeds, const Problem& problem, const Formulat
     std::size_t used = 0;
     for (int k = 0; k < SLOTS; ++k) {
         if (dm > 0 && boundMet(k, level[k], problem.target[k])) continue;
-        used += static_cast<std::size_t>(std::snprintf(unmet + used, sizeof unmet - used, "%sslot %d (%s)",
-                                                       used == 0 ? "" : ", ", k + 1,
-                                                       k == MAX_SLOT ? "max" : "min"));
+        used += static_cast<std::size_t>(std::snprintf(unmet + used, sizeof unmet - used,
+                                                       "%sslot %d (%s)", used == 0 ? "" : ", ",
+                                                       k + 1, k == MAX_SLOT ? "max" : "min"));
     }
     if (used > 0) {
         std::snprintf(result->message, sizeof result->message,
@@ -434,8 +444,10 @@ std::vector<double> sharesFromElastic(const std::vector<double>& y, int n) {
     double sum = 0;
     for (int j = 0; j < n; ++j) sum += y[static_cast<std::size_t>(j)];
     std::vector<double> shares(static_cast<std::size_t>(n), 0.0);
-    if (sum > 0) {
-        for (int j = 0; j < n; ++j) shares[static_cast<std::size_t>(j)] = 100 * y[static_cast<std::size_t>(j)] / sum;
+    if (!(sum > 0)) return shares;
+    for (int j = 0; j < n; ++j) {
+        const auto at = static_cast<std::size_t>(j);
+        shares[at] = 100 * y[at] / sum;
     }
     return shares;
 }

@@ -36,7 +36,8 @@ std::vector<std::string> dynamicEntries(const std::string& kind) {
 
 TEST(ExactLibraryAbi, ExportsOnlyTheSolver) {
     std::set<std::string> names;
-    std::istringstream lines(run("/usr/bin/nm", {"-D", "--defined-only", NOLVARIS_EXACT_LIBRARY_PATH}));
+    std::istringstream lines(
+        run("/usr/bin/nm", {"-D", "--defined-only", NOLVARIS_EXACT_LIBRARY_PATH}));
     std::string address, type, name;
     while (lines >> address >> type >> name) names.insert(name);
     EXPECT_EQ(names, std::set<std::string>{"solve_least_cost_exact"});

@@ -55,7 +55,9 @@ double slotOf(const NativeFeedInput& f, int k) {
                                   f.nutrient5Pct};
     return values[k];
 }
-double capOf(const NativeFeedInput& f) { return f.maxInclusionPct > 0 ? std::min(f.maxInclusionPct, 100.0) : 100; }
+double capOf(const NativeFeedInput& f) {
+    return f.maxInclusionPct > 0 ? std::min(f.maxInclusionPct, 100.0) : 100;
+}
 double levelOf(const NativeFormulationResult& r, int k) {
     const double values[SLOTS] = {r.nutrient1Pct, r.nutrient2Pct, r.nutrient3Pct, r.nutrient4Pct,
                                   r.nutrient5Pct};
@@ -131,7 +133,8 @@ Best enumerateVertices(const SmallLp& lp) {
             b.push_back(lp.eqRhs[i]);
         }
         for (int p : pick) {
-            m.emplace_back(lp.le[static_cast<std::size_t>(p)].begin(), lp.le[static_cast<std::size_t>(p)].end());
+            m.emplace_back(lp.le[static_cast<std::size_t>(p)].begin(),
+                           lp.le[static_cast<std::size_t>(p)].end());
             b.push_back(lp.leRhs[static_cast<std::size_t>(p)]);
         }
         if (solveSquare(m, b, z)) {
@@ -157,7 +160,9 @@ Best enumerateVertices(const SmallLp& lp) {
         while (i >= 0 && pick[static_cast<std::size_t>(i)] == count - choose + i) --i;
         if (i < 0) break;
         ++pick[static_cast<std::size_t>(i)];
-        for (int k = i + 1; k < choose; ++k) pick[static_cast<std::size_t>(k)] = pick[static_cast<std::size_t>(k - 1)] + 1;
+        for (int k = i + 1; k < choose; ++k) {
+            pick[static_cast<std::size_t>(k)] = pick[static_cast<std::size_t>(k - 1)] + 1;
+        }
     }
     return best;
 }
@@ -206,7 +211,9 @@ Best closestByVertices(const std::vector<NativeFeedInput>& feeds, const Targets&
     lp.eqRhs.push_back(1);
     for (int k = 0; k < SLOTS; ++k) {
         std::vector<double> row(n + SLOTS, 0.0);
-        for (std::size_t j = 0; j < n; ++j) row[j] = k == MAX_SLOT ? slotOf(feeds[j], k) : -slotOf(feeds[j], k);
+        for (std::size_t j = 0; j < n; ++j) {
+            row[j] = k == MAX_SLOT ? slotOf(feeds[j], k) : -slotOf(feeds[j], k);
+        }
         row[n + static_cast<std::size_t>(k)] = -1;
         lp.le.push_back(row);
         lp.leRhs.push_back(k == MAX_SLOT ? t.t[k] : -t.t[k]);
@@ -220,7 +227,9 @@ Best closestByVertices(const std::vector<NativeFeedInput>& feeds, const Targets&
     for (std::size_t j = 0; j < n; ++j) {
         if (!(feeds[j].maxInclusionPct > 0 && feeds[j].maxInclusionPct < 100)) continue;
         std::vector<double> cap(n + SLOTS, 0.0);
-        for (std::size_t i = 0; i < n; ++i) cap[i] = -feeds[j].maxInclusionPct / 100 / feeds[i].dryMatterPct;
+        for (std::size_t i = 0; i < n; ++i) {
+            cap[i] = -feeds[j].maxInclusionPct / 100 / feeds[i].dryMatterPct;
+        }
         cap[j] += 1 / feeds[j].dryMatterPct;
         lp.le.push_back(cap);
         lp.leRhs.push_back(0);
@@ -310,8 +319,9 @@ protected:
         double sum = 0;
         std::set<uint32_t> seen;
         for (int i = 0; i < r.itemCount; ++i) {
-            const auto it = std::find_if(feeds.begin(), feeds.end(),
-                                         [&](const NativeFeedInput& f) { return f.feedId == r.feedIds[i]; });
+            const auto it = std::find_if(feeds.begin(), feeds.end(), [&](const NativeFeedInput& f) {
+                return f.feedId == r.feedIds[i];
+            });
             ASSERT_NE(it, feeds.end()) << name << ": unknown id " << r.feedIds[i];
             EXPECT_TRUE(seen.insert(r.feedIds[i]).second) << name << ": id listed twice";
             EXPECT_GE(r.sharesPct[i], 0) << name;
@@ -387,7 +397,8 @@ TEST_F(LeastCostExact, NeverCostsMoreThanAGradientRationThatMeetsTheBounds) {
     int compared = 0;
     for (int run = 0; run < 300; ++run) {
         const int count = 5 + static_cast<int>(rng() % 21);
-        Catalogue c = randomCatalogue(rng, count, run % 2 ? Shape::Plain : Shape::EqualPrices, 0.15);
+        Catalogue c =
+            randomCatalogue(rng, count, run % 2 ? Shape::Plain : Shape::EqualPrices, 0.15);
         const std::string name = "run " + std::to_string(run);
         NativeFormulationResult gradient;
         ASSERT_EQ(core_->solveLeastCost(c.feeds.data(), count, &gradient, c.targets.t[0],
@@ -406,7 +417,8 @@ TEST_F(LeastCostExact, NeverCostsMoreThanAGradientRationThatMeetsTheBounds) {
         for (int i = 0; i < gradient.itemCount; ++i) {
             sum += gradient.sharesPct[i];
             for (const auto& f : c.feeds) {
-                if (f.feedId == gradient.feedIds[i]) certain = certain && gradient.sharesPct[i] <= capOf(f) - 0.005;
+                if (f.feedId != gradient.feedIds[i]) continue;
+                certain = certain && gradient.sharesPct[i] <= capOf(f) - 0.005;
             }
         }
         if (!certain || sum < 100 - 0.005 * gradient.itemCount) continue;
@@ -481,11 +493,12 @@ TEST_F(LeastCostExact, CapsHoldAndLimitsBelowAHundredAreNamed) {
         const char* name;
         std::vector<NativeFeedInput> feeds;
     } const cases[] = {
-        {"two caps of 40", {feed(1, 88, 1000, 40, {10, 60, 0.5, 0.3, 20}),
-                            feed(2, 88, 3000, 40, {10, 60, 0.5, 0.3, 20})}},
+        {"two caps of 40",
+         {feed(1, 88, 1000, 40, {10, 60, 0.5, 0.3, 20}),
+          feed(2, 88, 3000, 40, {10, 60, 0.5, 0.3, 20})}},
         // A feed without dry matter takes no part, so its room does not count.
-        {"the rest has no dry matter", {feed(1, 88, 1000, 60, {10, 60, 0.5, 0.3, 20}),
-                                        feed(2, 0, 0, 0, {0, 0, 0, 0, 0})}},
+        {"the rest has no dry matter",
+         {feed(1, 88, 1000, 60, {10, 60, 0.5, 0.3, 20}), feed(2, 0, 0, 0, {0, 0, 0, 0, 0})}},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(solve(c.feeds, {}, r), 1) << c.name;
@@ -505,13 +518,15 @@ TEST_F(LeastCostExact, ClosestFormulationsMatchTheVertexOptimum) {
     int checked = 0;
     for (int run = 0; run < 250; ++run) {
         const int count = 2 + static_cast<int>(rng() % 3);
-        Catalogue c = randomCatalogue(rng, count, run % 3 ? Shape::Plain : Shape::IdenticalFeeds, 0.3);
+        Catalogue c =
+            randomCatalogue(rng, count, run % 3 ? Shape::Plain : Shape::IdenticalFeeds, 0.3);
         // One or two slots pushed past what any feed reaches.
         for (int pushed = 0; pushed < 1 + run % 2; ++pushed) {
             const int k = static_cast<int>(rng() % SLOTS);
             double extreme = k == MAX_SLOT ? INF : -INF;
             for (const auto& f : c.feeds) {
-                extreme = k == MAX_SLOT ? std::min(extreme, slotOf(f, k)) : std::max(extreme, slotOf(f, k));
+                extreme = k == MAX_SLOT ? std::min(extreme, slotOf(f, k))
+                                        : std::max(extreme, slotOf(f, k));
             }
             const double gap = (k == 2 || k == 3 ? 0.2 : 2) * (0.2 + u(rng));
             c.targets.t[k] = k == MAX_SLOT ? extreme - gap : extreme + gap;
@@ -532,14 +547,17 @@ TEST_F(LeastCostExact, ClosestFormulationsMatchTheVertexOptimum) {
         std::string unmet;
         for (int k = 0; k < SLOTS; ++k) {
             const double level = levelOf(r, k);
-            violation += WEIGHTS[k] * std::max(0.0, k == MAX_SLOT ? level - c.targets.t[k] : c.targets.t[k] - level);
+            violation += WEIGHTS[k] * std::max(0.0, k == MAX_SLOT ? level - c.targets.t[k]
+                                                                  : c.targets.t[k] - level);
             rounding += WEIGHTS[k] * HALF_UNIT[k];
-            const bool named = std::string(r.message).find("slot " + std::to_string(k + 1)) != std::string::npos;
+            const bool named =
+                std::string(r.message).find("slot " + std::to_string(k + 1)) != std::string::npos;
             // Clearly missed slots are named; clearly met ones are not.
             if (misses(k, level, c.targets.t[k] + (k == MAX_SLOT ? HALF_UNIT[k] : -HALF_UNIT[k]))) {
                 EXPECT_TRUE(named) << name << ", slot " << k + 1 << ": " << r.message;
             }
-            if (!misses(k, level, c.targets.t[k] + (k == MAX_SLOT ? -HALF_UNIT[k] : HALF_UNIT[k]))) {
+            if (!misses(k, level,
+                        c.targets.t[k] + (k == MAX_SLOT ? -HALF_UNIT[k] : HALF_UNIT[k]))) {
                 EXPECT_FALSE(named) << name << ", slot " << k + 1 << ": " << r.message;
             }
         }
@@ -569,18 +587,21 @@ TEST_F(LeastCostExact, ClosestFormulationWeighsSlotsAsTheGradientSolverDoes) {
         // Unweighted, all of feed 1 misses least (1.8 points of slot 3);
         // weighted, all of feed 2 does (500 x 2 against 5000 x 1.8).
         {"weights decide",
-         {feed(1, 88, 1000, 0, {30, 60, 0.2, 0.3, 20}), feed(2, 88, 1000, 0, {28, 60, 2.0, 0.3, 20})},
+         {feed(1, 88, 1000, 0, {30, 60, 0.2, 0.3, 20}),
+          feed(2, 88, 1000, 0, {28, 60, 2.0, 0.3, 20})},
          richer,
          {2},
          "Not met: slot 1 (min); closest formulation returned."},
         {"a maximum no feed meets",
-         {feed(1, 88, 1000, 0, {10, 60, 0.5, 3.0, 20}), feed(2, 88, 1000, 0, {10, 60, 0.5, 4.0, 20})},
+         {feed(1, 88, 1000, 0, {10, 60, 0.5, 3.0, 20}),
+          feed(2, 88, 1000, 0, {10, 60, 0.5, 4.0, 20})},
          leaner,
          {1},
          "Not met: slot 4 (max); closest formulation returned."},
         // Equally close, so the cheaper of two identical feeds.
         {"the cheapest of the closest",
-         {feed(1, 88, 3000, 0, {20, 60, 0.5, 0.3, 20}), feed(2, 88, 1000, 0, {20, 60, 0.5, 0.3, 20})},
+         {feed(1, 88, 3000, 0, {20, 60, 0.5, 0.3, 20}),
+          feed(2, 88, 1000, 0, {20, 60, 0.5, 0.3, 20})},
          unreachable,
          {2},
          "Not met: slot 1 (min); closest formulation returned."},
@@ -629,8 +650,10 @@ TEST_F(LeastCostExact, BadInputWritesOnlyStatusAndMessage) {
         {"infinite limit", with(&NativeFeedInput::maxInclusionPct, -INF), {}, "maxInclusionPct"},
         {"NaN target", {good}, nanTarget, "target 3"},
         {"target of 1e300", {good}, hugeTarget, "target 4"},
-        {"no feed with dry matter", {feed(1, 0, 100, 0, {10, 60, 0.5, 0.3, 20}),
-                                     feed(2, 1, 100, 0, {10, 60, 0.5, 0.3, 20})}, {}, "dry matter"},
+        {"no feed with dry matter",
+         {feed(1, 0, 100, 0, {10, 60, 0.5, 0.3, 20}), feed(2, 1, 100, 0, {10, 60, 0.5, 0.3, 20})},
+         {},
+         "dry matter"},
     };
     for (const auto& c : cases) {
         NativeFormulationResult before;
@@ -688,8 +711,12 @@ TEST_F(LeastCostExact, ExtremeButValidValuesStillFormulate) {
     impossible.t[0] = 1e6;
     impossible.t[3] = -1e6;
     const Case cases[] = {
-        {"largest values", {feed(1, 100, 1e9, 0, {1e6, 1e6, 1e6, 1e6, 1e6}), feed(2, 1.01, 0, 0, {0, 0, 0, 0, 0})}, extreme},
-        {"impossible bounds", {feed(1, 100, 1e9, 0, {1e6, 0, 1e6, 1e6, 0}), feed(2, 1.01, 0, 0, {0, 0, 0, 0, 0})}, impossible},
+        {"largest values",
+         {feed(1, 100, 1e9, 0, {1e6, 1e6, 1e6, 1e6, 1e6}), feed(2, 1.01, 0, 0, {0, 0, 0, 0, 0})},
+         extreme},
+        {"impossible bounds",
+         {feed(1, 100, 1e9, 0, {1e6, 0, 1e6, 1e6, 0}), feed(2, 1.01, 0, 0, {0, 0, 0, 0, 0})},
+         impossible},
         {"all zero", {feed(1, 50, 0, 0, {0, 0, 0, 0, 0}), feed(2, 50, 0, 0, {0, 0, 0, 0, 0})}, {}},
         {"limits above 100", {feed(1, 50, 10, 250, {0, 0, 0, 0, 0})}, {}},
     };
@@ -697,7 +724,8 @@ TEST_F(LeastCostExact, ExtremeButValidValuesStillFormulate) {
         NativeFormulationResult r;
         ASSERT_EQ(solve(c.feeds, c.targets, r), 1) << c.name << ": " << r.message;
         expectWholeRation(c.feeds, r, c.name);
-        EXPECT_TRUE(std::isfinite(r.costPerKgAsFed) && std::isfinite(r.costPerKgDryMatter)) << c.name;
+        EXPECT_TRUE(std::isfinite(r.costPerKgAsFed) && std::isfinite(r.costPerKgDryMatter))
+            << c.name;
     }
 }
 

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Draw draw{input, input.ConsumeBool()};
     const int feedCount = input.ConsumeIntegralInRange<int>(0, 80);
     // Exactly feedCount records on the heap, so a read past them is caught.
-    std::unique_ptr<NativeFeedInput[]> feeds(new NativeFeedInput[static_cast<std::size_t>(feedCount)]);
+    std::unique_ptr<NativeFeedInput[]> feeds(
+        new NativeFeedInput[static_cast<std::size_t>(feedCount)]);
     for (int i = 0; i < feedCount; ++i) {
         NativeFeedInput& f = feeds[i];
         f.feedId = input.ConsumeIntegral<uint32_t>();
@@ -38,15 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.pricePerKg = draw(0, 20000);
         f.maxInclusionPct = draw(-10, 120);
     }
-    const int passedCount = input.ConsumeBool() ? feedCount : input.ConsumeIntegralInRange(-3, feedCount);
+    const int passedCount =
+        input.ConsumeBool() ? feedCount : input.ConsumeIntegralInRange(-3, feedCount);
     const bool nullFeeds = input.ConsumeIntegralInRange(0, 15) == 0;
     const bool nullResult = input.ConsumeIntegralInRange(0, 15) == 0;
     std::unique_ptr<NativeFormulationResult> result(new NativeFormulationResult{});
-    const double t1 = draw(-10, 120), t2 = draw(-10, 120), t3 = draw(-10, 120),
-                 t4 = draw(-10, 120), t5 = draw(-10, 120);
+    const double t1 = draw(-10, 120), t2 = draw(-10, 120), t3 = draw(-10, 120), t4 = draw(-10, 120),
+                 t5 = draw(-10, 120);
 
-    const int solved = solve_least_cost_exact(nullFeeds ? nullptr : feeds.get(), passedCount,
-                                              nullResult ? nullptr : result.get(), t1, t2, t3, t4, t5);
+    const int solved =
+        solve_least_cost_exact(nullFeeds ? nullptr : feeds.get(), passedCount,
+                               nullResult ? nullptr : result.get(), t1, t2, t3, t4, t5);
     if (solved != 0 && solved != 1) __builtin_trap();
     if (nullResult) return 0;
     if (std::memchr(result->message, '\0', sizeof result->message) == nullptr) __builtin_trap();
