@@ -25,11 +25,14 @@ extern "C" {
  * when the call returns 1.
  *
  * Returns 1 with status 1 and:
- *  - message "optimal" when every bound is met: the cheapest such ration;
+ *  - message "optimal" when every bound is met: the cheapest such ration,
+ *    its optimality checked by us, not only by the solver (a ration that
+ *    could not be proven cheapest says so in the message instead);
  *  - otherwise the closest formulation: the least violation weighted as the
  *    gradient solver weighs it (500, 300, 5000, 4000, 200 per slot, per
- *    point of % of DM), the caps held, and the cheapest ration among those;
- *    the message names the slots that stay unmet;
+ *    point of % of DM), the caps held, then the cheapest ration that reaches
+ *    the same levels; the message names the slots that stay unmet, as in
+ *    "Not met: slot 1 (min), slot 4 (max); closest formulation returned.";
  *  - when the limits of the feeds that take part add up to less than 100 %,
  *    no ration holds them: itemCount 0, costs and levels 0, and the message
  *    says so.
