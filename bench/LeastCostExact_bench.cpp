@@ -1,8 +1,11 @@
 // The exact drop-in against the gradient solver on the same 25- and 64-feed
-// tables and bounds (those of NolvarisCore_bench). BM_ExactSpeedup runs both
-// once per iteration and reports gradient time / exact time as `speedup`,
-// both measured in this thread's CPU time, so that the other work of a busy
-// machine counts in neither.
+// tables and bounds (those of NolvarisCore_bench). BM_Solver calls one solver
+// back to back, with its code and data warm in the caches. BM_ExactSpeedup
+// alternates them, so each call starts after the other has run, as a host
+// formulating now and then would call it; it reports gradient time / exact
+// time as `speedup`, both in this thread's CPU time, so that the other work
+// of a busy machine counts in neither. Clp's code is far larger than the
+// gradient loop, so the alternating ratio is the lower of the two.
 //
 //   build/LeastCostExact_bench
 
