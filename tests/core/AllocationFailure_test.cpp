@@ -3,6 +3,7 @@
 // the dynamic linker, and fails chosen allocations while a call runs.
 
 #include "tests/core/LoadedCore.h"
+#include "tests/core/LoadedExact.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -122,6 +127,49 @@ TEST(AllocationFailure, TrackerKeepsTheTracksBornBeforeGrowthFails) {
     EXPECT_EQ(activeAfter(core, threeAnimals()), 3);
     for (int i = 0; i < 15; ++i) activeAfter(core, {});
     EXPECT_EQ(activeAfter(core, {}), 0) << "every track still ages out";
+}
+
+// Every allocation of a call that reaches Clp three times (an unmet bound:
+// the exact programme, the elastic one, the cheapest closest ration) fails
+// in turn. Clp keeps what it held when one fails inside it, as the header
+// says; the leak checker is told so rather than the test being skipped.
+TEST(AllocationFailure, ExactSolverSurvivesEveryFailedAllocation) {
+    LoadedExact exact;
+    ASSERT_EQ(exact.error(), "");
+    NativeFeedInput feeds[3]{};
+    const double slot1[3] = {8, 20, 10};
+    for (int i = 0; i < 3; ++i) {
+        feeds[i].feedId = static_cast<uint32_t>(i + 1);
+        feeds[i].dryMatterPct = 88;
+        feeds[i].nutrient1Pct = slot1[i];
+        feeds[i].pricePerKg = 1000 + 1000 * i;
+    }
+    feeds[2].maxInclusionPct = 30;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    long granted = 0;
+    int returned = 0;
+    NativeFormulationResult result;
+    for (; granted < 100000 && returned == 0; ++granted) {
+        std::memset(&result, 0x5A, sizeof result);
+        {
+            AllocationLimit limit(granted);
+            returned = exact.solve(feeds, 3, &result, 25, 0, 0, 100, 0);
+        }
+        if (returned == 0) {
+            ASSERT_EQ(result.status, 0) << granted;
+            ASSERT_EQ(std::string(result.message), "Solver aborted: out of memory.") << granted;
+            ASSERT_EQ(result.itemCount, 0x5A5A5A5A) << granted << ": nothing else is written";
+        }
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    EXPECT_EQ(returned, 1) << "with enough memory the call succeeds";
+    EXPECT_GT(granted, 100) << "Clp's own allocations were among those failed";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(std::string(result.message), "Not met: slot 1 (min); closest formulation returned.");
 }
 
 } // namespace
