@@ -1,8 +1,10 @@
+#include "console/CommandLine.h"
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -43,6 +45,21 @@ void printBanner() {
 }
 
 int main(int argc, char* argv[]) {
+    // Help and version touch no database and print no banner.
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    switch (commandLine.mode) {
+    case ConsoleMode::Help:
+        printUsage(std::cout);
+        return 0;
+    case ConsoleMode::Version:
+        printVersion(std::cout);
+        return 0;
+    case ConsoleMode::Report:
+        break;
+    }
+    warnUnknownOptions(std::cerr, commandLine);
+    setColoursEnabled(!noColourRequested(std::getenv("NO_COLOR")));
+
     printBanner();
 
     const std::string path = resolveDatabasePath(argc, argv);

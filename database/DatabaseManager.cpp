@@ -10,6 +10,8 @@ DatabaseManager::DatabaseManager(const std::string& path) : dbPath(path) {}
 
 DatabaseManager::~DatabaseManager() { close(); }
 
+std::string DatabaseManager::sqliteVersion() { return sqlite3_libversion(); }
+
 bool DatabaseManager::open() {
     if (db != nullptr) return true;
     sqlite3* handle = nullptr;

@@ -34,6 +34,9 @@ public:
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
+    // The version of the SQLite library the program runs with, e.g. "3.40.1".
+    static std::string sqliteVersion();
+
     // True when the connection is (already) open. A missing file in an
     // existing directory is created empty.
     bool open();
