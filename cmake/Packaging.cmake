@@ -13,8 +13,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "PT. Tarvello")
 set(CPACK_PACKAGE_CONTACT "${TARVELLO_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tarvello feedlot console and native core library")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarvello feedlot console and native core library
-feedlot_console runs the feedlot suite's demonstration modules against its
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "feedlot_console runs the feedlot suite's demonstration modules against its
 SQLite database. libnolvaris_core is the C library the Tarvello desktop
 application loads; its header, CMake package configuration and pkg-config
 file let other programs build against it.")
