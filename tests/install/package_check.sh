@@ -4,11 +4,11 @@
 # ldconfig trigger, the shlibs entry and the exact file list. It also unpacks
 # the package (never installs it) and builds the C host against the unpacked
 # files through pkg-config.
-#   package_check.sh SOURCE_DIR WORK_DIR VERSION [CMAKE ARGUMENTS...]
+#   package_check.sh SOURCE_DIR WORK_DIR VERSION SOVERSION [CMAKE ARGUMENTS...]
+# VERSION is the project's, SOVERSION libnolvaris_core's ABI number.
 set -euo pipefail
-source="$(realpath "$1")" work="$2" version="$3"
-shift 3
-major="${version%%.*}"
+source="$(realpath "$1")" work="$2" version="$3" major="$4"
+shift 4
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 package=tarvello-feedlot
 
