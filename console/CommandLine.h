@@ -32,7 +32,8 @@ void printUsage(std::ostream& out);
 void printVersion(std::ostream& out);
 
 // One line per unknown option, for standard error. The default run goes on
-// after it, since callers have always been free to pass extra arguments.
+// after it, since callers have always been free to pass extra arguments; a
+// new mode (the formulator's) has no such callers and should refuse them.
 void warnUnknownOptions(std::ostream& err, const CommandLine& commandLine);
 
 } // namespace Tarvello::console
