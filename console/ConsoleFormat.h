@@ -10,19 +10,35 @@
 
 namespace Tarvello::console {
 
-inline constexpr std::string_view RESET = "\x1b[0m";
-inline constexpr std::string_view BOLD_GREEN = "\x1b[1;32m";
-inline constexpr std::string_view BOLD_RED = "\x1b[1;31m";
-inline constexpr std::string_view BOLD_YELLOW = "\x1b[1;33m";
-inline constexpr std::string_view BOLD_BLUE = "\x1b[1;34m";
-inline constexpr std::string_view BOLD_MAGENTA = "\x1b[1;35m";
-inline constexpr std::string_view BOLD_CYAN = "\x1b[1;36m";
+// A colour escape. Every colour the console writes goes through the one
+// operator<< below, so switching colours off is one switch for all modules.
+struct Colour {
+    std::string_view escape;
+};
+
+inline constexpr Colour RESET{"\x1b[0m"};
+inline constexpr Colour BOLD_GREEN{"\x1b[1;32m"};
+inline constexpr Colour BOLD_RED{"\x1b[1;31m"};
+inline constexpr Colour BOLD_YELLOW{"\x1b[1;33m"};
+inline constexpr Colour BOLD_BLUE{"\x1b[1;34m"};
+inline constexpr Colour BOLD_MAGENTA{"\x1b[1;35m"};
+inline constexpr Colour BOLD_CYAN{"\x1b[1;36m"};
+
+// Writes the escape while colours are on, nothing while they are off.
+// Colours are on until switched off.
+std::ostream& operator<<(std::ostream& out, Colour colour);
+void setColoursEnabled(bool enabled);
+bool coloursEnabled();
+
+// The NO_COLOR convention: a value that is set (not null) and not empty asks
+// for no colour.
+bool noColourRequested(const char* noColorValue);
 
 // A run of `count` copies of `ch`, then a line break.
 void printRule(std::ostream& out, char ch, int count);
 
 // A blank line, then the coloured module title on its own line.
-void printModuleHeader(std::ostream& out, std::string_view colour, std::string_view title);
+void printModuleHeader(std::ostream& out, Colour colour, std::string_view title);
 
 // Text for a cut column of `width`: at most its first width - 2 bytes.
 // The cut counts bytes, so it can split a multi-byte UTF-8 character.

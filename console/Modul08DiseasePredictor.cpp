@@ -23,10 +23,15 @@ constexpr double DEMO_RAINFALL = 80.0;
 // bytes; every catalogue text is plain ASCII up to that point.
 constexpr std::size_t PREVENTION_BYTES = 48;
 
-std::string_view heatStressVerdict(double thi) {
-    if (thi > 84.0) return "\x1b[1;31m(STRES PANAS PARAH / SEVERE HEAT STRESS)\x1b[0m\n";
-    if (thi > 78.0) return "\x1b[1;33m(STRES PANAS SEDANG / MILD STRESS)\x1b[0m\n";
-    return "\x1b[1;32m(ZONA NYAMAN / COMFORT ZONE)\x1b[0m\n";
+struct Verdict {
+    Colour colour;
+    std::string_view text;
+};
+
+Verdict heatStressVerdict(double thi) {
+    if (thi > 84.0) return {BOLD_RED, "(STRES PANAS PARAH / SEVERE HEAT STRESS)"};
+    if (thi > 78.0) return {BOLD_YELLOW, "(STRES PANAS SEDANG / MILD STRESS)"};
+    return {BOLD_GREEN, "(ZONA NYAMAN / COMFORT ZONE)"};
 }
 
 } // namespace
@@ -42,7 +47,9 @@ void runDiseasePredictorDemo(DatabaseManager&) {
     // (fixed 2 in the full run).
     out << "Parameter Iklim Tropis : Suhu = " << DEMO_TEMPERATURE_C << " \u00b0C, RH = " << DEMO_HUMIDITY_PCT
         << "%\n";
-    out << "Indeks THI Terkalkulasi: " << std::fixed << std::setprecision(1) << thi << ' ' << heatStressVerdict(thi);
+    const Verdict verdict = heatStressVerdict(thi);
+    out << "Indeks THI Terkalkulasi: " << std::fixed << std::setprecision(1) << thi << ' ' << verdict.colour
+        << verdict.text << RESET << '\n';
 
     const std::vector<MonthlyDiseaseForecast> forecast =
         DiseasePredictorEngine::generateMonthlyForecast(DEMO_MONTH, DEMO_TEMPERATURE_C, DEMO_HUMIDITY_PCT,

@@ -51,8 +51,8 @@ void runEmployeeManagementDemo(DatabaseManager& db) {
                   << std::setw(NAME_WIDTH) << cutColumn(employee.name, NAME_WIDTH)
                   << std::setw(DIVISION_WIDTH) << cutColumn(employee.division, DIVISION_WIDTH)
                   << std::setw(ROLE_WIDTH) << cutColumn(employee.roleTitle, ROLE_WIDTH)
-                  << (employee.isActive != 0 ? std::string(BOLD_GREEN) + "AKTIF" : std::string(BOLD_RED) + "NON-AKTIF")
-                  << RESET << '\n';
+                  << (employee.isActive != 0 ? BOLD_GREEN : BOLD_RED)
+                  << (employee.isActive != 0 ? "AKTIF" : "NON-AKTIF") << RESET << '\n';
     }
     std::cout << "...\n";
 

@@ -1,9 +1,11 @@
+#include "console/CommandLine.h"
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
 #include "console/FormulateMode.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -44,8 +46,23 @@ void printBanner() {
 }
 
 int main(int argc, char* argv[]) {
-    // The formulation mode is opt-in; without it the run is the nine modules.
+    // Help and version touch no database and print no banner.
+    setColoursEnabled(!noColourRequested(std::getenv("NO_COLOR")));
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    switch (commandLine.mode) {
+    case ConsoleMode::Help:
+        printUsage(std::cout);
+        return 0;
+    case ConsoleMode::Version:
+        printVersion(std::cout);
+        return 0;
+    case ConsoleMode::Report:
+        break;
+    }
+    // The formulation mode is opt-in and checks its own options strictly;
+    // without it the run is the nine modules.
     if (isFormulationRun(argc, argv)) return runFormulationMode(argc, argv, std::cout, std::cerr);
+    warnUnknownOptions(std::cerr, commandLine);
 
     printBanner();
 

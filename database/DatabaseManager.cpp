@@ -38,6 +38,8 @@ DatabaseManager::DatabaseManager(const std::string& path, DatabaseAccess access)
 
 DatabaseManager::~DatabaseManager() { close(); }
 
+std::string DatabaseManager::sqliteVersion() { return sqlite3_libversion(); }
+
 bool DatabaseManager::open() {
     if (db != nullptr) {
         lastFailure_ = {};

@@ -65,6 +65,9 @@ public:
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
+    // The version of the SQLite library the program runs with, e.g. "3.40.1".
+    static std::string sqliteVersion();
+
     // True when the connection is (already) open. A missing file in an
     // existing directory is created empty. A file that is not a database
     // (or whose header is damaged) fails the open; one that is merely locked

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev sqlite3 libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          pkgconf coinor-libclp-dev nlohmann-json3-dev faketime)
+          pkgconf coinor-libclp-dev nlohmann-json3-dev faketime dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

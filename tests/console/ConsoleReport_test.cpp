@@ -4,10 +4,15 @@
 // standard error); the report is their concatenation in run order. In those
 // files "\e" stands for the escape character and "@DB@" for the database
 // path; see compareWithPattern for the "~ " and "~* " pattern lines.
+// With NO_COLOR the same files hold, less their colour escapes.
 
 #include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <regex>
 
 namespace Tarvello::test {
 namespace {
@@ -21,7 +26,8 @@ const char* const REPORT_PARTS[] = {
 
 // The expected stream of a scenario; parts shared by every scenario live in
 // the "common" folder and are used where the scenario has none of its own.
-std::string expectedStream(const std::string& scenario, const std::string& extension, const std::string& dbPath) {
+std::string expectedStream(const std::string& scenario, const std::string& extension, const std::string& dbPath,
+                           bool coloured = true) {
     const fs::path base = sourcePath("tests/console/expected");
     std::string text;
     for (const char* part : REPORT_PARTS) {
@@ -33,19 +39,48 @@ std::string expectedStream(const std::string& scenario, const std::string& exten
             text += readFile(common);
         }
     }
+    if (!coloured) text = std::regex_replace(text, std::regex(R"(\\e\[[0-9;]*m)"), "");
     return expandExpected(text, dbPath);
 }
 
-void expectReport(const std::string& scenario, const std::string& dbPath, const fs::path& work) {
+// NO_COLOR for the programs this test starts, put back as it was on the way out.
+class NoColorSetting {
+public:
+    explicit NoColorSetting(const char* value) {
+        if (const char* old = std::getenv("NO_COLOR")) saved_ = old;
+        if (value != nullptr) {
+            ::setenv("NO_COLOR", value, 1);
+        } else {
+            ::unsetenv("NO_COLOR");
+        }
+    }
+    ~NoColorSetting() {
+        if (saved_) {
+            ::setenv("NO_COLOR", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("NO_COLOR");
+        }
+    }
+    NoColorSetting(const NoColorSetting&) = delete;
+    NoColorSetting& operator=(const NoColorSetting&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+RunResult expectReport(const std::string& scenario, const std::string& dbPath, const fs::path& work,
+                       bool coloured = true) {
     const RunResult run = runConsole({"--db", dbPath}, work);
     EXPECT_EQ(run.status, 0);
-    const std::string outDiff = compareWithPattern(expectedStream(scenario, ".out", dbPath), run.out);
+    const std::string outDiff = compareWithPattern(expectedStream(scenario, ".out", dbPath, coloured), run.out);
     EXPECT_TRUE(outDiff.empty()) << "standard output, " << outDiff << "\n--- whole output ---\n" << run.out;
-    const std::string errDiff = compareWithPattern(expectedStream(scenario, ".err", dbPath), run.err);
+    const std::string errDiff = compareWithPattern(expectedStream(scenario, ".err", dbPath, coloured), run.err);
     EXPECT_TRUE(errDiff.empty()) << "standard error, " << errDiff << "\n--- whole error ---\n" << run.err;
+    return run;
 }
 
 TEST(ConsoleReport, DemoDatabase) {
+    const NoColorSetting noColor(nullptr);
     TempDir dir;
     const std::string db = dir.file("tarvello_desktop.db");
     createDemoDatabase(db);
@@ -53,13 +88,38 @@ TEST(ConsoleReport, DemoDatabase) {
 }
 
 TEST(ConsoleReport, DatabaseWithoutTables) {
+    const NoColorSetting noColor(nullptr);
     TempDir dir;
     expectReport("empty", dir.file("fresh.db"), dir.path());
 }
 
 TEST(ConsoleReport, DatabaseThatCannotBeOpened) {
+    const NoColorSetting noColor(nullptr);
     TempDir dir;
     expectReport("unopenable", dir.file("missing-folder/tarvello_desktop.db"), dir.path());
+}
+
+// NO_COLOR set and not empty removes every escape and nothing else; an empty
+// NO_COLOR counts as unset.
+TEST(ConsoleReport, NoColorRemovesOnlyTheEscapes) {
+    struct Case {
+        const char* value;
+        bool coloured;
+    };
+    for (const Case c : {Case{"1", false}, Case{"no", false}, Case{"", true}}) {
+        SCOPED_TRACE(std::string("NO_COLOR=\"") + c.value + "\"");
+        const NoColorSetting noColor(c.value);
+        TempDir dir;
+        const std::string db = dir.file("tarvello_desktop.db");
+        createDemoDatabase(db);
+        const RunResult run = expectReport("demo", db, dir.path(), c.coloured);
+        EXPECT_EQ(run.out.find('\x1b') == std::string::npos, !c.coloured);
+    }
+    const NoColorSetting noColor("1");
+    TempDir dir;
+    const RunResult run = expectReport("unopenable", dir.file("missing-folder/tarvello_desktop.db"), dir.path(), false);
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
 }
 
 } // namespace
