@@ -38,6 +38,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 void printUsage(std::ostream& out) {
     out << "Usage: " << PROGRAM << " [--db PATH]\n"
+        << "       " << PROGRAM << " --formulate [--db PATH] [--limits FILE] [--standard sni|nrc]\n"
+        << "                       [--basis dm|as-fed] [--feeds N] [--sweep WHAT:FROM:TO:STEP] [--json]\n"
         << "       " << PROGRAM << " --help | --version\n"
         << "\n"
         << "Runs the nine demonstration modules of the Tarvello feedlot suite against\n"
@@ -49,6 +51,21 @@ void printUsage(std::ostream& out) {
         << "  -h, --help   print this help and exit\n"
         << "  --version    print the program's version and SQLite's and exit\n"
         << "Other arguments are ignored; one that starts with '-' draws a warning.\n"
+        << "\n"
+        << "Least-cost formulation (--formulate) reads the feed catalogue read-only,\n"
+        << "writes nothing, and prints the cheapest ration that meets the limits:\n"
+        << "  --limits FILE   ration limits as JSON (nutrient bounds, inclusion limits\n"
+        << "                  per feed and category in % of DM, standard, basis); an\n"
+        << "                  example is data/ration-limits.json (installed under\n"
+        << "                  share/tarvello/). Without it the standard's bounds apply.\n"
+        << "  --standard S    sni (default) or nrc; overrides the file\n"
+        << "  --basis B       cost per kg of dry matter (dm, default) or as fed; overrides the file\n"
+        << "  --feeds N       only the first N feeds of the catalogue\n"
+        << "  --sweep W:F:T:S move one bound (NAME:min, NAME:max) or one price\n"
+        << "                  (price:FEED_ID) from F to T in steps of S\n"
+        << "  --json          one JSON document instead of the report\n"
+        << "In this mode an unknown option is an error. Exit status: 0 formulated,\n"
+        << "1 no ration (infeasible, no usable feeds, database unreadable), 2 usage.\n"
         << "\n"
         << "Database discovery, without --db (relative to the working folder):\n";
     int order = 1;
@@ -66,7 +83,7 @@ void printUsage(std::ostream& out) {
         << "Environment:\n"
         << "  NO_COLOR   when set and not empty, no colour escapes are written\n"
         << "\n"
-        << "Exit status: 0.\n";
+        << "Exit status of the demonstration: 0.\n";
 }
 
 void printVersion(std::ostream& out) {

@@ -2,7 +2,7 @@
 // every file alone, unknown options draw one warning and change nothing else,
 // and "--db" still takes the next argument whatever it is.
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
