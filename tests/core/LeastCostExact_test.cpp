@@ -5,6 +5,7 @@
 #include "core/nolvaris_exact.h"
 #include "tests/core/LoadedCore.h"
 #include "tests/core/LoadedExact.h"
+#include "tests/core/RejectedArguments.h"
 
 #include <gtest/gtest.h>
 
@@ -675,26 +676,9 @@ TEST_F(LeastCostExact, BadInputWritesOnlyStatusAndMessage) {
 }
 
 TEST_F(LeastCostExact, NullPointersAndCountsAreRejected) {
-    const std::vector<NativeFeedInput> feeds = {feed(1, 88, 1000, 0, {10, 60, 0.5, 0.3, 20})};
-    struct Case {
-        const char* name;
-        const NativeFeedInput* feeds;
-        int count;
-    } const cases[] = {
-        {"no feeds", feeds.data(), 0},
-        {"negative count", feeds.data(), -3},
-        {"null feeds", nullptr, 1},
-    };
-    for (const auto& c : cases) {
-        NativeFormulationResult before;
-        std::memset(&before, 0xAB, sizeof before);
-        NativeFormulationResult after = before;
-        EXPECT_EQ(exact_->solve(c.feeds, c.count, &after, 0, 0, 0, 100, 0), 0) << c.name;
-        before.status = 0;
-        std::memcpy(before.message, INVALID.c_str(), INVALID.size() + 1);
-        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.name;
-    }
-    EXPECT_EQ(exact_->solve(feeds.data(), 1, nullptr, 0, 0, 0, 100, 0), 0);
+    const NativeFeedInput one = feed(1, 88, 1000, 0, {10, 60, 0.5, 0.3, 20});
+    expectMalformedArgumentsRejected(exact_->solve, one, INVALID);
+    EXPECT_EQ(exact_->solve(&one, 1, nullptr, 0, 0, 0, 100, 0), 0);
     EXPECT_EQ(exact_->solve(nullptr, 0, nullptr, 0, 0, 0, 100, 0), 0);
 }
 

@@ -3,6 +3,7 @@
 // iterate is strictly cheaper), so the reported ration is the starting one.
 
 #include "tests/core/LoadedCore.h"
+#include "tests/core/RejectedArguments.h"
 
 #include <gtest/gtest.h>
 
@@ -64,28 +65,7 @@ protected:
 };
 
 TEST_F(LeastCostSolver, InvalidInputWritesOnlyStatusAndMessage) {
-    const std::vector<NativeFeedInput> feeds = {feed(1, 88, 1000)};
-    struct Case {
-        const char* name;
-        const NativeFeedInput* feeds;
-        int count;
-    } const cases[] = {
-        {"no feeds", feeds.data(), 0},
-        {"negative count", feeds.data(), -3},
-        {"null feeds", nullptr, 1},
-    };
-    for (const auto& c : cases) {
-        NativeFormulationResult before;
-        std::memset(&before, 0xAB, sizeof before);
-        NativeFormulationResult after = before;
-        EXPECT_EQ(core_->solveLeastCost(c.feeds, c.count, &after, 0, 0, 0, 100, 0), 0) << c.name;
-
-        before.status = 0;
-        std::memcpy(before.message, INVALID.c_str(), INVALID.size() + 1);
-        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0)
-            << c.name << ": only the status and the message text may change";
-        EXPECT_EQ(std::string(after.message), INVALID) << c.name;
-    }
+    expectMalformedArgumentsRejected(core_->solveLeastCost, feed(1, 88, 1000), INVALID);
 }
 
 TEST_F(LeastCostSolver, NullResultIsRejected) {
