@@ -5,7 +5,7 @@
 #include "core/nolvaris_exact.h"
 #include "tests/core/LoadedCore.h"
 #include "tests/core/LoadedExact.h"
-#include "tests/core/RejectedArguments.h"
+#include "tests/core/LeastCostInput.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +34,6 @@ const std::string INVALID = "Invalid input parameters.";
 struct Targets {
     double t[SLOTS] = {0, 0, 0, 100, 0};
 };
-
-NativeFeedInput feed(uint32_t id, double dm, double price, double limit,
-                     std::initializer_list<double> slots) {
-    NativeFeedInput input{};
-    input.feedId = id;
-    input.dryMatterPct = dm;
-    const double* slot = slots.begin();
-    input.nutrient1Pct = slot[0];
-    input.nutrient2Pct = slot[1];
-    input.nutrient3Pct = slot[2];
-    input.nutrient4Pct = slot[3];
-    input.nutrient5Pct = slot[4];
-    input.pricePerKg = price;
-    input.maxInclusionPct = limit;
-    return input;
-}
 
 double slotOf(const NativeFeedInput& f, int k) {
     const double values[SLOTS] = {f.nutrient1Pct, f.nutrient2Pct, f.nutrient3Pct, f.nutrient4Pct,

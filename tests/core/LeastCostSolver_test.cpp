@@ -3,7 +3,7 @@
 // iterate is strictly cheaper), so the reported ration is the starting one.
 
 #include "tests/core/LoadedCore.h"
-#include "tests/core/RejectedArguments.h"
+#include "tests/core/LeastCostInput.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,6 @@ namespace {
 const std::string CONVERGED = "Simplex Converged: Optimal Least-Cost Formulation Found.";
 const std::string NOT_MET = "Simplex Not Converged: Targets Not Met, Closest Formulation Returned.";
 const std::string INVALID = "Invalid input parameters.";
-
-NativeFeedInput feed(uint32_t id, double dm, double price, double limit = 0,
-                     std::initializer_list<double> slots = {10, 60, 0.5, 0.3, 20}) {
-    NativeFeedInput input{};
-    input.feedId = id;
-    input.dryMatterPct = dm;
-    const double* slot = slots.begin();
-    input.nutrient1Pct = slot[0];
-    input.nutrient2Pct = slot[1];
-    input.nutrient3Pct = slot[2];
-    input.nutrient4Pct = slot[3];
-    input.nutrient5Pct = slot[4];
-    input.pricePerKg = price;
-    input.maxInclusionPct = limit;
-    return input;
-}
 
 // Bounds every feed above meets: minima 0, slot 4 at most 100.
 struct Targets {

@@ -1,20 +1,40 @@
 #pragma once
-// What both least-cost routines owe a host that passes no feeds, a negative
-// count or a null feed array: 0 back, and nothing written into the result
-// but the rejected status and the message.
+// Shared by the tests of both least-cost routines: a feed record in one
+// line, and what each routine owes a host that passes malformed arguments.
 
 #include "core/nolvaris_core.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace Tarvello::test {
 
+// A feed with its five slot analyses (% of DM), price and inclusion cap.
+inline NativeFeedInput feed(uint32_t id, double dm, double price, double limit = 0,
+                            std::initializer_list<double> slots = {10, 60, 0.5, 0.3, 20}) {
+    NativeFeedInput input{};
+    input.feedId = id;
+    input.dryMatterPct = dm;
+    const double* slot = slots.begin();
+    input.nutrient1Pct = slot[0];
+    input.nutrient2Pct = slot[1];
+    input.nutrient3Pct = slot[2];
+    input.nutrient4Pct = slot[3];
+    input.nutrient5Pct = slot[4];
+    input.pricePerKg = price;
+    input.maxInclusionPct = limit;
+    return input;
+}
+
 using LeastCostRoutine = int (*)(const NativeFeedInput*, int, NativeFormulationResult*, double, double,
                                  double, double, double);
 
+// No feeds, a negative count or a null feed array: 0 back, and nothing
+// written into the result but the rejected status and the message.
 inline void expectMalformedArgumentsRejected(LeastCostRoutine solve, const NativeFeedInput& oneFeed,
                                              const std::string& message) {
     const struct {
