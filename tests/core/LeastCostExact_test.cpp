@@ -697,5 +697,56 @@ TEST_F(LeastCostExact, ExtremeButValidValuesStillFormulate) {
     }
 }
 
+
+// ---- The outcome as a code -----------------------------------------------------
+
+// The second entry point returns what the first returns and writes the same
+// record, byte for byte, and names the outcome the message describes.
+TEST_F(LeastCostExact, OutcomeCodesNameWhatTheMessageSays) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Targets unmet;
+    unmet.t[0] = 50;  // no feed reaches 50 % in slot 1
+    struct Case {
+        const char* name;
+        std::vector<NativeFeedInput> feeds;
+        Targets targets;
+        int returned;
+        int outcome;
+    };
+    const Case cases[] = {
+        {"optimal", {feed(1, 88, 1000, 0, {10, 60, 0.5, 0.3, 20})}, {}, 1, NOLVARIS_EXACT_OPTIMAL},
+        {"closest", {feed(1, 88, 1000, 0, {10, 60, 0.5, 0.3, 20})}, unmet, 1, NOLVARIS_EXACT_CLOSEST},
+        {"limits below 100", {feed(1, 88, 1000, 40, {10, 60, 0.5, 0.3, 20})}, {}, 1,
+         NOLVARIS_EXACT_LIMITS_BELOW_100},
+        {"NaN price", {feed(1, 88, nan, 0, {10, 60, 0.5, 0.3, 20})}, {}, 0, NOLVARIS_EXACT_INVALID_INPUT},
+        {"no feed", {feed(1, 1, 1000, 0, {10, 60, 0.5, 0.3, 20})}, {}, 0, NOLVARIS_EXACT_NO_FEED},
+        {"empty", {}, {}, 0, NOLVARIS_EXACT_INVALID_INPUT},
+    };
+    for (const Case& c : cases) {
+        NativeFormulationResult plain, coded;
+        std::memset(&plain, 0x5A, sizeof plain);
+        std::memset(&coded, 0x5A, sizeof coded);
+        const Targets& t = c.targets;
+        const NativeFeedInput* data = c.feeds.empty() ? nullptr : c.feeds.data();
+        const int count = static_cast<int>(c.feeds.size());
+        const int first = exact_->solve(data, count, &plain, t.t[0], t.t[1], t.t[2], t.t[3], t.t[4]);
+        int outcome = -1;
+        const int second =
+            exact_->solveWithOutcome(data, count, &coded, t.t[0], t.t[1], t.t[2], t.t[3], t.t[4], &outcome);
+        EXPECT_EQ(first, c.returned) << c.name << ": " << plain.message;
+        EXPECT_EQ(second, first) << c.name;
+        EXPECT_EQ(outcome, c.outcome) << c.name << ": " << coded.message;
+        EXPECT_EQ(std::memcmp(&plain, &coded, sizeof plain), 0) << c.name;
+        // A null outcome pointer is allowed.
+        EXPECT_EQ(exact_->solveWithOutcome(data, count, &coded, t.t[0], t.t[1], t.t[2], t.t[3], t.t[4], nullptr),
+                  first)
+            << c.name;
+    }
+    int outcome = -1;
+    const NativeFeedInput one = feed(1, 88, 1000, 0, {10, 60, 0.5, 0.3, 20});
+    EXPECT_EQ(exact_->solveWithOutcome(&one, 1, nullptr, 0, 0, 0, 100, 0, &outcome), 0);
+    EXPECT_EQ(outcome, NOLVARIS_EXACT_INVALID_INPUT);
+}
+
 } // namespace
 } // namespace Tarvello::test
