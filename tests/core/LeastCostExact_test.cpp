@@ -748,5 +748,24 @@ TEST_F(LeastCostExact, OutcomeCodesNameWhatTheMessageSays) {
     EXPECT_EQ(outcome, NOLVARIS_EXACT_INVALID_INPUT);
 }
 
+// The scaling case of LeastCostScaling_bench at a tenth of its size: every
+// feed capped, a bound out of reach. The caps must hold in the closest
+// formulation, whose programme has one cap row per feed.
+TEST_F(LeastCostExact, ThousandsOfCappedFeedsKeepTheirCaps) {
+    std::vector<NativeFeedInput> feeds;
+    for (int i = 0; i < 2000; ++i) {
+        feeds.push_back(feed(static_cast<uint32_t>(i + 1), 25 + (i * 37) % 65, 400 + (i * 997) % 8000, 1.0,
+                             {6.0 + (i * 13) % 40, 50.0 + (i * 7) % 35, 0.2 + (i % 9) * 0.4, 0.2 + (i % 7) * 0.9,
+                              8.0 + (i * 11) % 30}));
+    }
+    Targets t;
+    t.t[0] = 60;  // above every feed's slot 1
+    NativeFormulationResult r;
+    ASSERT_EQ(solve(feeds, t, r), 1) << r.message;
+    EXPECT_NE(std::string(r.message).find("slot 1 (min)"), std::string::npos) << r.message;
+    EXPECT_EQ(r.itemCount, 64);
+    for (int k = 0; k < r.itemCount; ++k) EXPECT_LE(r.sharesPct[k], 1.0) << k;
+}
+
 } // namespace
 } // namespace Tarvello::test
