@@ -337,7 +337,7 @@ Solution runLadder(const Model& model, const SolveOptions& options) {
 // programme that always has a finite optimum, certified like any other. Its
 // optimum above the tolerance proves the model infeasible; at zero, feasible.
 // None when that could not be settled.
-std::optional<double> leastViolation(const Model& model, const SolveOptions& options, Solution& failure) {
+std::optional<double> leastViolationOf(const Model& model, const SolveOptions& options, Solution& failure) {
     Model elastic = model;
     for (int j = 0; j < elastic.columns(); ++j) elastic.setCost(j, 0.0);
     double scale = 1.0;
@@ -360,6 +360,12 @@ std::optional<double> leastViolation(const Model& model, const SolveOptions& opt
 
 } // namespace
 
+std::optional<double> leastViolation(const Model& model, const SolveOptions& options) {
+    if (checkModel(model, options.limits)) return std::nullopt;
+    Solution failure;
+    return leastViolationOf(model, options, failure);
+}
+
 Solution solve(const Model& model, const SolveOptions& options) {
     Solution out;
     if (std::optional<std::string> refusal = checkModel(model, options.limits)) {
@@ -374,7 +380,7 @@ Solution solve(const Model& model, const SolveOptions& options) {
     // unbounded stop is checked by the least violation, and a ladder that
     // found nothing may still be a proven infeasible model.
     Solution failure;
-    const std::optional<double> violation = leastViolation(model, options, failure);
+    const std::optional<double> violation = leastViolationOf(model, options, failure);
     if (failure.status == Status::OutOfMemory) return failure;
     const double tolerance = options.tolerances.primalAbsolute;
     if (violation && *violation > tolerance) {

@@ -130,9 +130,15 @@ TEST(LpAgainstTextbookSimplex, SameVerdictAndCostOnSeededRandomProgrammes) {
             std::vector<double> y(want.dual.begin(), want.dual.end());
             std::vector<double> x(want.x.begin(), want.x.end());
             EXPECT_TRUE(certify(lp.model, x, y).ok) << label << ": " << certify(lp.model, x, y).reason;
+            const std::optional<double> violation = leastViolation(lp.model);
+            ASSERT_TRUE(violation.has_value()) << label;
+            EXPECT_LE(*violation, Tolerances{}.primalAbsolute) << label;
         } else if (want.outcome == reference::Outcome::Infeasible) {
             ++infeasible;
             EXPECT_EQ(got.status, Status::Infeasible) << label << ": " << got.message;
+            const std::optional<double> violation = leastViolation(lp.model);
+            ASSERT_TRUE(violation.has_value()) << label;
+            EXPECT_GT(*violation, Tolerances{}.primalAbsolute) << label;
         } else {
             // Clp may stop an unbounded model as infeasible (a free column
             // in no row, say); the layer then says it could not settle it,
