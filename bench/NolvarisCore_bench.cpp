@@ -1,5 +1,6 @@
 // The native core's two loops: the least-cost solver (fixed 2,000 steps over
-// the feed table) and the tracker on a steady scene crossing the line.
+// the feed table) and the tracker, on a steady scene crossing the line and
+// at its cap of live tracks.
 //
 //   build/NolvarisCore_bench
 
@@ -61,5 +62,39 @@ void BM_TrackFrame(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TrackFrame)->Unit(benchmark::kNanosecond);
+
+// A detector gone wrong: every frame brings range(0) boxes never seen again,
+// so the tracker sits at its cap of 1024 live tracks, each frame testing all
+// of them against every box. per_pair compares with the steady scene above.
+void BM_TrackFrameAtCap(benchmark::State& state) {
+    const auto detections = static_cast<int>(state.range(0));
+    std::vector<double> boxes(4 * static_cast<std::size_t>(detections));
+    std::vector<double> scores(static_cast<std::size_t>(detections), 0.8);
+    int32_t count = 0;
+    int32_t active = 0;
+    double next = 1e6;
+    const auto fill = [&] {
+        for (int d = 0; d < detections; ++d) {
+            boxes[4 * d] = next;
+            boxes[4 * d + 1] = 0;
+            boxes[4 * d + 2] = next + 100;
+            boxes[4 * d + 3] = 60;
+            next += 200;
+        }
+    };
+    fill();
+    bytetrack_update_tracks(boxes.data(), scores.data(), nullptr, detections, &count, &active, 0, 0, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill();
+        state.ResumeTiming();
+        bytetrack_update_tracks(boxes.data(), scores.data(), nullptr, detections, &count, &active, 0, 0, 0);
+    }
+    state.counters["active_tracks"] = active;
+    state.counters["per_pair"] = benchmark::Counter(
+        static_cast<double>(active) * detections,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TrackFrameAtCap)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

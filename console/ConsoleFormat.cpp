@@ -1,5 +1,9 @@
 #include "console/ConsoleFormat.h"
 
+#include "console/TerminalText.h"
+
+#include <utility>
+
 namespace Tarvello::console {
 
 namespace {
@@ -25,9 +29,38 @@ void printModuleHeader(std::ostream& out, Colour colour, std::string_view title)
     out << '\n' << colour << title << RESET << '\n';
 }
 
-std::string cutColumn(const std::string& text, std::size_t width) {
-    const std::size_t keep = width >= 2 ? width - 2 : 0;
-    return text.size() > keep ? text.substr(0, keep) : text;
+namespace {
+bool continuesACharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+} // namespace
+
+std::size_t characterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text) count += continuesACharacter(byte) ? 0 : 1;
+    return count;
 }
+
+std::ostream& operator<<(std::ostream& out, const Cell& cell) {
+    // setw counts bytes: widen it by the bytes that add no character.
+    const std::size_t extraBytes = cell.text.size() - characterCount(cell.text);
+    out.width(static_cast<std::streamsize>(cell.width + extraBytes));
+    return out << cell.text;
+}
+
+Cell cutColumn(std::string_view text, std::size_t width) {
+    std::string safe = terminalText(text);
+    const std::size_t keep = width >= 2 ? width - 2 : 0;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < safe.size(); ++at) {
+        if (continuesACharacter(safe[at])) continue;
+        if (characters == keep) {
+            safe.resize(at);
+            break;
+        }
+        ++characters;
+    }
+    return {std::move(safe), width};
+}
+
+Cell column(std::string_view text, std::size_t width) { return {terminalText(text), width}; }
 
 } // namespace Tarvello::console

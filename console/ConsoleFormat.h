@@ -40,8 +40,23 @@ void printRule(std::ostream& out, char ch, int count);
 // A blank line, then the coloured module title on its own line.
 void printModuleHeader(std::ostream& out, Colour colour, std::string_view title);
 
-// Text for a cut column of `width`: at most its first width - 2 bytes.
-// The cut counts bytes, so it can split a multi-byte UTF-8 character.
-std::string cutColumn(const std::string& text, std::size_t width);
+// One cell of a table column `width` characters wide, for text taken from
+// the database or a file: made safe for the terminal (terminalText), then
+// padded to `width` characters by the stream's own alignment and fill.
+// Widths count whole UTF-8 characters, not bytes, so a name with accents
+// lines up like a plain one. A text already wider is written whole.
+struct Cell {
+    std::string text; // already safe
+    std::size_t width = 0;
+};
+std::ostream& operator<<(std::ostream& out, const Cell& cell);
+
+// A cell whose text is cut to its first width - 2 whole characters.
+Cell cutColumn(std::string_view text, std::size_t width);
+// A cell whose text is never cut.
+Cell column(std::string_view text, std::size_t width);
+
+// The number of UTF-8 characters in `text` (bytes that do not continue one).
+std::size_t characterCount(std::string_view text);
 
 } // namespace Tarvello::console

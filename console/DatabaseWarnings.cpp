@@ -1,5 +1,6 @@
 #include "console/DatabaseWarnings.h"
 
+#include "console/TerminalText.h"
 #include "database/DatabaseManager.h"
 
 namespace Tarvello::console {
@@ -12,7 +13,8 @@ bool lastCallFailed(const DatabaseManager& db) {
 std::string failureReason(const DatabaseManager& db) {
     const DatabaseFailure& failure = db.lastFailure();
     if (failure.code == 0) return {};
-    return " (" + failure.message + ")";
+    // SQLite's text can carry data: a trigger's RAISE message, say.
+    return " (" + terminalText(failure.message) + ")";
 }
 
 } // namespace Tarvello::console

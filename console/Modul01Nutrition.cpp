@@ -7,6 +7,7 @@
 #include "database/DatabaseManager.h"
 #include "engines/NutritionEngine.h"
 
+#include <cmath>
 #include <iomanip>
 #include <iostream>
 #include <vector>
@@ -17,6 +18,20 @@ namespace {
 
 constexpr int TABLE_WIDTH = 67;
 constexpr double BATCH_KG = 100.0;
+const char* const UNKNOWN_COST = "tak diketahui"; // 13 wide, as "Rp " and the number
+
+// A negative or non-finite price is no known price, so no cost built on it
+// is one either.
+bool costKnown(const std::vector<RationItem>& ration, const FeedMap& feedMap, const RationNutrientSummary& s) {
+    for (const RationItem& item : ration) {
+        const auto found = feedMap.find(item.feedId);
+        if (found == feedMap.end()) continue;
+        const double price = found->second.pricePerKg;
+        if (!std::isfinite(price) || price < 0) return false;
+    }
+    return std::isfinite(s.costPerKgAsFed) && s.costPerKgAsFed >= 0 && std::isfinite(s.costPerKgDryMatter) &&
+           s.costPerKgDryMatter >= 0;
+}
 
 } // namespace
 
@@ -60,8 +75,13 @@ void runNutritionFormulationDemo(DatabaseManager& db) {
     out << "11. NEm (Mcal/kg)              | " << std::setw(13) << s.nemMcalKg << "  | Min 1.50 Mcal\n";
     out << "12. NEg (Mcal/kg)              | " << std::setw(13) << s.negMcalKg << "  | Min 0.95 Mcal\n";
     out << "13. Kadar Abu (Ash %)          | " << std::setw(13) << s.ashPct << "% | Maks 10.0%\n";
-    out << "14. Biaya As-Fed               | Rp " << std::setw(10) << s.costPerKgAsFed << "/kg| Target < Rp 2.200\n";
-    out << "    Biaya per kg BK (DM)       | Rp " << std::setw(10) << s.costPerKgDryMatter << "/kg|\n";
+    if (costKnown(ration, feedMap, s)) {
+        out << "14. Biaya As-Fed               | Rp " << std::setw(10) << s.costPerKgAsFed << "/kg| Target < Rp 2.200\n";
+        out << "    Biaya per kg BK (DM)       | Rp " << std::setw(10) << s.costPerKgDryMatter << "/kg|\n";
+    } else {
+        out << "14. Biaya As-Fed               | " << UNKNOWN_COST << "   | Target < Rp 2.200\n";
+        out << "    Biaya per kg BK (DM)       | " << UNKNOWN_COST << "   |\n";
+    }
     printRule(out, '-', TABLE_WIDTH);
 }
 

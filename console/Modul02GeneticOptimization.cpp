@@ -63,6 +63,13 @@ void runGeneticAlgorithmOptimization(DatabaseManager& db) {
     const GAOptimizationResult result = optimizer.optimizeRation(candidates, standard, feedMap);
     const int64_t elapsedMs = (nowNanoseconds() - start) / 1000000;
 
+    // No ration (every price unknown, say) is no success, and has no cost.
+    if (result.composition.empty()) {
+        out << "Selesai dalam " << elapsedMs << " ms: tidak ada ransum.\n";
+        out << "Status        : " << result.message << "\n";
+        out << std::fixed << std::setprecision(2); // as after a ration
+        return;
+    }
     out << "\xE2\x9C\x85 Selesai dalam " << elapsedMs << " ms!\n";
     out << "Status        : " << result.message << "\n";
     out << std::fixed << std::setprecision(0) << "Biaya As-Fed  : Rp " << result.nutrients.costPerKgAsFed << " / kg\n";
@@ -77,7 +84,7 @@ void runGeneticAlgorithmOptimization(DatabaseManager& db) {
     for (const RationItem& item : result.composition) {
         const auto found = feedMap.find(item.feedId);
         const std::string& name = found != feedMap.end() ? found->second.name : item.feedId;
-        out << " \xE2\x80\xA2 " << std::left << std::setw(45) << name << " : " << item.percentage << " %\n";
+        out << " \xE2\x80\xA2 " << std::left << column(name, 45) << " : " << item.percentage << " %\n";
     }
 }
 

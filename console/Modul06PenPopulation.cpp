@@ -36,7 +36,7 @@ void noteFailure(std::string& failures, bool succeeded, const std::string& what,
 bool printPenPopulations(DatabaseManager& db) {
     // Unordered: the pens come in the map's own order. Leaves left alignment set.
     for (const auto& [pen, headCount] : db.getPenPopulations()) {
-        std::cout << "   \xE2\x80\xA2 " << std::left << std::setw(20) << pen << " : " << headCount << " ekor\n";
+        std::cout << "   \xE2\x80\xA2 " << std::left << column(pen, 20) << " : " << headCount << " ekor\n";
     }
     return !lastCallFailed(db);
 }

@@ -1,6 +1,7 @@
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseWarnings.h"
 #include "console/Modules.h"
+#include "console/TerminalText.h"
 #include "database/DatabaseManager.h"
 #include "database/EmployeeRecord.h"
 
@@ -47,28 +48,25 @@ void runEmployeeManagementDemo(DatabaseManager& db) {
     const std::size_t listed = employees.size() > LISTED_EMPLOYEES ? LISTED_EMPLOYEES : employees.size();
     for (std::size_t i = 0; i < listed; ++i) {
         const EmployeeRecord& employee = employees[i];
-        std::cout << std::setw(CODE_WIDTH) << employee.employeeCode
-                  << std::setw(NAME_WIDTH) << cutColumn(employee.name, NAME_WIDTH)
-                  << std::setw(DIVISION_WIDTH) << cutColumn(employee.division, DIVISION_WIDTH)
-                  << std::setw(ROLE_WIDTH) << cutColumn(employee.roleTitle, ROLE_WIDTH)
+        std::cout << column(employee.employeeCode, CODE_WIDTH) << cutColumn(employee.name, NAME_WIDTH)
+                  << cutColumn(employee.division, DIVISION_WIDTH) << cutColumn(employee.roleTitle, ROLE_WIDTH)
                   << (employee.isActive != 0 ? BOLD_GREEN : BOLD_RED)
                   << (employee.isActive != 0 ? "AKTIF" : "NON-AKTIF") << RESET << '\n';
     }
     std::cout << "...\n";
 
     const EmployeeRecord& first = employees.front();
-    std::cout << "Menguji Edit Karyawan (" << first.employeeCode << " - " << first.name << ")...\n";
-    EmployeeRecord edited = first;
-    edited.roleTitle = first.roleTitle + ROLE_SUFFIX;
-    edited.isActive = 1;
-    // The edit and its undo (the row as loaded) commit together, so a failed
-    // undo can never leave the demonstration role behind.
-    if (!db.updateEmployees({edited, first})) {
+    std::cout << "Menguji Edit Karyawan (" << terminalText(first.employeeCode) << " - " << terminalText(first.name)
+              << ")...\n";
+    const std::string editedRole = first.roleTitle + ROLE_SUFFIX;
+    // A trial inside a transaction that is rolled back: the stored rows stay
+    // exactly as they are, whoever else writes meanwhile.
+    if (!db.trialEmployeeRoleEdit(first.id, editedRole)) {
         std::cout << "Peringatan: Uji edit karyawan gagal, data karyawan tidak berubah" << failureReason(db)
                   << ".\n";
         return;
     }
-    std::cout << "\xE2\x9C\x85 Sukses memperbarui peran karyawan di SQLite: '" << edited.roleTitle << "'!\n";
+    std::cout << "\xE2\x9C\x85 Sukses memperbarui peran karyawan di SQLite: '" << terminalText(editedRole) << "'!\n";
 }
 
 } // namespace Tarvello

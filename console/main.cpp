@@ -3,6 +3,7 @@
 #include "console/DatabaseLocation.h"
 #include "console/FormulateMode.h"
 #include "console/Modules.h"
+#include "console/TerminalText.h"
 #include "database/DatabaseManager.h"
 
 #include <cstdlib>
@@ -29,6 +30,19 @@ void printClosingBanner() {
     std::cout << "  SELURUH 10 ENJIN C++ BERJALAN DENGAN OPTIMAL & SINKRON DENGAN DATABASE SQLITE\n";
     std::cout << BOLD_GREEN << std::string(BANNER_WIDTH, '=') << RESET << '\n';
 }
+
+// Puts std::cerr through a TerminalTextBuffer for as long as it lives.
+class SafeStandardError {
+public:
+    SafeStandardError() : buffer_(std::cerr.rdbuf()), plain_(std::cerr.rdbuf(&buffer_)) {}
+    ~SafeStandardError() { std::cerr.rdbuf(plain_); }
+    SafeStandardError(const SafeStandardError&) = delete;
+    SafeStandardError& operator=(const SafeStandardError&) = delete;
+
+private:
+    TerminalTextBuffer buffer_;
+    std::streambuf* plain_;
+};
 
 } // namespace
 
@@ -62,6 +76,10 @@ int main(int argc, char* argv[]) {
     // The formulation mode is opt-in and checks its own options strictly;
     // without it the run is the nine modules.
     if (isFormulationRun(argc, argv)) return runFormulationMode(argc, argv, std::cout, std::cerr);
+
+    // Standard error carries data from here on (SQLite's messages, which a
+    // trigger can write) and never a colour: every line goes out made safe.
+    const SafeStandardError safeErrors;
     warnUnknownOptions(std::cerr, commandLine);
 
     printBanner();
@@ -70,7 +88,7 @@ int main(int argc, char* argv[]) {
     {
         DatabaseManager db(path);
         if (db.open()) {
-            std::cout << " Terhubung ke SQLite: " << path << "\n\n";
+            std::cout << " Terhubung ke SQLite: " << console::terminalText(path) << "\n\n";
         } else {
             std::cerr << "Peringatan: Gagal membuka database di " << path << '\n';
         }

@@ -46,6 +46,9 @@ const char* const MSG_CONVERGED = "Simplex Converged: Optimal Least-Cost Formula
 const char* const MSG_NOT_MET =
     "Simplex Not Converged: Targets Not Met, Closest Formulation Returned.";
 const char* const MSG_OUT_OF_MEMORY = "Solver Aborted: Insufficient Memory For Working Arrays.";
+// No ration can fill 100 % within the limits: nothing is formulated.
+const char* const MSG_CAPS_BELOW_100 =
+    "No Formulation: Feed Inclusion Limits Add Up To Less Than 100 %.";
 
 struct SlotTargets {
     double min1;
@@ -74,17 +77,127 @@ void addToBlend(Blend& blend, const NativeFeedInput& feed, double share) {
 
 double positivePart(double value) { return value > 0 ? value : 0; }
 
+// An unknown or negative value must not pass for a fact (a NaN price as free,
+// say). Writes the reason and returns false; the rest of the record stays.
+bool validate(const NativeFeedInput* feeds, int feedCount, const SlotTargets& target,
+              NativeFormulationResult* result) {
+    const double targets[5] = {target.min1, target.min2, target.min3, target.max4, target.min5};
+    for (int k = 0; k < 5; ++k) {
+        if (!std::isfinite(targets[k])) {
+            result->status = 0;
+            std::snprintf(result->message, sizeof result->message,
+                          "Invalid input: target %d is not a finite number.", k + 1);
+            return false;
+        }
+    }
+    const auto bad = [](double value) { return !std::isfinite(value) || value < 0; };
+    for (int i = 0; i < feedCount; ++i) {
+        const NativeFeedInput& f = feeds[i];
+        const char* field = nullptr;
+        if (bad(f.dryMatterPct)) {
+            field = "dryMatterPct";
+        } else if (bad(f.nutrient1Pct)) {
+            field = "nutrient1Pct";
+        } else if (bad(f.nutrient2Pct)) {
+            field = "nutrient2Pct";
+        } else if (bad(f.nutrient3Pct)) {
+            field = "nutrient3Pct";
+        } else if (bad(f.nutrient4Pct)) {
+            field = "nutrient4Pct";
+        } else if (bad(f.nutrient5Pct)) {
+            field = "nutrient5Pct";
+        } else if (bad(f.pricePerKg)) {
+            field = "pricePerKg";
+        }
+        if (field != nullptr) {
+            result->status = 0;
+            std::snprintf(result->message, sizeof result->message,
+                          "Invalid input: feed %d (id %u) has a negative or non-finite %s.", i + 1,
+                          static_cast<unsigned>(f.feedId), field);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A limit of 0 or less (or none that is a number) means none.
+double capOf(const NativeFeedInput& feed) {
+    return feed.maxInclusionPct > 0 && feed.maxInclusionPct < 100 ? feed.maxInclusionPct : 100;
+}
+
+// Sum of the shares v - tau, each clamped to [0, cap].
+double clampedSum(const double* v, const double* cap, std::size_t count, double tau) {
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += std::clamp(v[i] - tau, 0.0, cap[i]);
+    return sum;
+}
+
+// Nearest point to v (Euclidean) with 0 <= s_i <= cap_i and sum 100, written
+// back into v; requires the caps to add up to 100 or more. The point is
+// v - tau clamped per share, for the one tau where the clamped sum is 100:
+// that sum falls piecewise linearly in tau, with corners at v_i and
+// v_i - cap_i, so a search over the sorted corners finds the piece and the
+// piece gives tau. Scaling instead could lift a share over its cap.
+void projectOntoCappedSimplex(double* v, const double* cap, std::size_t count,
+                              std::vector<double>& corners) {
+    corners.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        corners.push_back(v[i]);
+        corners.push_back(v[i] - cap[i]);
+    }
+    std::sort(corners.begin(), corners.end());
+    // The sum is at least 100 at the lowest corner and 0 at the highest.
+    std::size_t low = 0;
+    std::size_t high = corners.size() - 1;
+    while (high - low > 1) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (clampedSum(v, cap, count, corners[mid]) >= 100) {
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    const double sumLow = clampedSum(v, cap, count, corners[low]);
+    const double sumHigh = clampedSum(v, cap, count, corners[high]);
+    double tau = corners[low];
+    if (sumLow > sumHigh) tau += (sumLow - 100) / (sumLow - sumHigh) * (corners[high] - corners[low]);
+    for (std::size_t i = 0; i < count; ++i) v[i] = std::clamp(v[i] - tau, 0.0, cap[i]);
+}
+
+// Keeps a runaway gradient (huge finite analyses) from turning the shares
+// into infinities or NaN, which the projection could not place.
+double tame(double value, double fallback) {
+    if (std::isnan(value)) return fallback;
+    return std::clamp(value, -1e300, 1e300);
+}
+
 int solve(const NativeFeedInput* feeds, int feedCount, NativeFormulationResult* result,
           const SlotTargets& target) {
     const auto count = static_cast<std::size_t>(feedCount);
+    if (!validate(feeds, feedCount, target, result)) return 0;
     std::unique_ptr<double[]> shares(new (std::nothrow) double[count]);
     std::unique_ptr<double[]> best(new (std::nothrow) double[count]);
-    if (!shares || !best) {
+    std::unique_ptr<double[]> caps(new (std::nothrow) double[count]);
+    if (!shares || !best || !caps) {
         result->status = 0;
         writeMessage(result, MSG_OUT_OF_MEMORY);
         return 0;
     }
+    std::vector<double> corners;
+    corners.reserve(2 * count); // may throw bad_alloc, caught at the boundary
     std::memset(result, 0, sizeof *result);
+
+    double capSum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        caps[i] = capOf(feeds[i]);
+        capSum += caps[i];
+    }
+    // A tolerance for limits such as 3 x 33.333... that are meant to fill it.
+    if (capSum < 100 - 1e-9) {
+        result->status = 1;
+        writeMessage(result, MSG_CAPS_BELOW_100);
+        return 1;
+    }
 
     double remaining = 100;
     for (std::size_t i = 0; i < count; ++i) {
@@ -94,6 +207,8 @@ int solve(const NativeFeedInput* feeds, int feedCount, NativeFormulationResult* 
         best[i] = 0;
     }
     if (remaining > 0) shares[0] += remaining;
+    // What the limits leave over may not all fit the first feed.
+    projectOntoCappedSimplex(shares.get(), caps.get(), count, corners);
 
     double bestCost = std::numeric_limits<double>::infinity();
     bool found = false;
@@ -122,30 +237,20 @@ int solve(const NativeFeedInput* feeds, int feedCount, NativeFormulationResult* 
             }
         }
 
-        double sum = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const NativeFeedInput& feed = feeds[i];
             const double k = feed.dryMatterPct / 100;
             // A term without violation is left out rather than multiplied by
-            // zero, so an infinite analysis cannot turn into NaN.
+            // zero.
             double gradient = feed.pricePerKg / 500;
             if (viol1 > 0) gradient -= (feed.nutrient1Pct - target.min1) * k * viol1;
             if (viol2 > 0) gradient -= (feed.nutrient2Pct - target.min2) * k * viol2;
             if (viol3 > 0) gradient -= 10 * (feed.nutrient3Pct - target.min3) * k * viol3;
             if (viol4 > 0) gradient += 10 * (feed.nutrient4Pct - target.max4) * k * viol4;
             if (viol5 > 0) gradient -= (feed.nutrient5Pct - target.min5) * k * viol5;
-            const double cap = feed.maxInclusionPct > 0 ? feed.maxInclusionPct : 100;
-            double share = shares[i] - step * gradient;
-            if (share < 0) share = 0;
-            if (share > cap) share = cap;
-            shares[i] = share;
-            sum += share;
+            shares[i] = tame(shares[i] - step * gradient, shares[i]);
         }
-        // Scaling back to 100 % may lift a share over its cap again.
-        if (sum > 0.001) {
-            const double scale = 100 / sum;
-            for (std::size_t i = 0; i < count; ++i) shares[i] *= scale;
-        }
+        projectOntoCappedSimplex(shares.get(), caps.get(), count, corners);
         step *= 0.998;
     }
     if (!found) std::copy(shares.get(), shares.get() + count, best.get());
@@ -265,6 +370,8 @@ constexpr double MATCH_MIN_OVERLAP = 0.25;
 constexpr double BIRTH_MIN_SCORE = 0.4;
 constexpr int32_t MAX_FRAMES_UNSEEN = 15;
 constexpr double CAMERA_UNIT = 800;
+// See the header: far above any real scene, and it bounds a frame's work.
+constexpr std::size_t MAX_LIVE_TRACKS = 1024;
 
 // One camera stream per loaded library; constant-initialised, so it exists
 // before any dynamic initialiser runs.
@@ -369,6 +476,29 @@ void removeStale() {
                   [](const NativeTrack& track) { return track.framesSinceUpdate > MAX_FRAMES_UNSEEN; });
 }
 
+// Over the cap, tracks seen in one frame only go first (most are noise that
+// never returns), oldest first; only then tracks seen more often, oldest
+// first. The list stays in age order.
+void enforceCap() {
+    if (s_tracks.size() <= MAX_LIVE_TRACKS) return;
+    const std::size_t excess = s_tracks.size() - MAX_LIVE_TRACKS;
+    std::size_t singles = 0;
+    for (const NativeTrack& track : s_tracks) singles += track.hits == 1 ? 1 : 0;
+    std::size_t dropSingles = std::min(excess, singles);
+    std::size_t dropOthers = excess - dropSingles;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < s_tracks.size(); ++i) {
+        std::size_t& quota = s_tracks[i].hits == 1 ? dropSingles : dropOthers;
+        if (quota > 0) {
+            --quota;
+            continue;
+        }
+        if (kept != i) s_tracks[kept] = s_tracks[i];
+        ++kept;
+    }
+    s_tracks.resize(kept);
+}
+
 } // namespace
 
 extern "C" {
@@ -452,7 +582,9 @@ int calculate_bed_scoring_index(double* outIndex, int32_t* outScore, char* textB
                                 int textBufSize, double dryArea, double dampArea, double wetArea,
                                 double soiledArea) {
     const double total = dryArea + dampArea + wetArea + soiledArea;
-    if (total <= 0) {
+    // An unknown area (NaN, or a total that overflows) is nothing measured,
+    // never a score.
+    if (!(total > 0) || !std::isfinite(total)) {
         if (outIndex != nullptr) *outIndex = 0;
         if (outScore != nullptr) *outScore = 1;
         writeText(textBuf, textBufSize, BED_EMPTY);
@@ -486,13 +618,16 @@ int calculate_manure_score_hybrid(int32_t* outScore, char* textBuf, int textBufS
 int calculate_feedbunk_volume_score(double* outScore, int32_t* outSortingAlert, char* textBuf,
                                     int textBufSize, double leftoverArea, double bunkArea,
                                     double leftoverDepthCm, double coarseFraction) {
-    if (bunkArea <= 0) {
+    const double ratio = leftoverArea / bunkArea;
+    // An unknown measurement (NaN) is no bunk found, never a score.
+    if (!(bunkArea > 0) || std::isnan(ratio) || std::isnan(leftoverDepthCm) ||
+        std::isnan(coarseFraction)) {
         if (outScore != nullptr) *outScore = 0;
         if (outSortingAlert != nullptr) *outSortingAlert = 0;
         writeText(textBuf, textBufSize, BUNK_MISSING);
         return 0;
     }
-    const BunkScore bunk = scoreBunk(leftoverArea / bunkArea, leftoverDepthCm);
+    const BunkScore bunk = scoreBunk(ratio, leftoverDepthCm);
     const bool sorting = coarseFraction > 0.65;
     if (sorting) {
         if (textBuf != nullptr && textBufSize > 0) {
@@ -525,6 +660,7 @@ int bytetrack_update_tracks(const double* boxes, const double* scores, const int
         }
     }
     removeStale();
+    enforceCap();
     if (outUniqueCount != nullptr) *outUniqueCount = s_unique_in_count;
     if (outActiveTracks != nullptr) *outActiveTracks = static_cast<int32_t>(s_tracks.size());
     return 1;

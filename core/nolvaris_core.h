@@ -150,9 +150,17 @@ NOLVARIS_STATIC_ASSERT(offsetof(NativeFormulationResult, message) == 840, "messa
  * slot 4 maximum, % of DM) by 2,000 projected gradient steps on cost plus
  * weighted bound violations; the cheapest iterate that met every bound is
  * returned, or the last iterate when none did (the message then says so).
+ * Every iterate lies on the capped simplex: each share between 0 and its
+ * feed's maxInclusionPct (0 or less, or not a number, means no limit), the
+ * shares adding up to 100; no returned share is above its limit.
  * feeds: feedCount records, read only. result: filled completely on success.
- * Returns 1 with status 1 when a formulation was written. Returns 0 when
- * feeds is null or feedCount <= 0 (status 0 and a message are written into a
+ * Returns 1 with status 1 when a formulation was written; when the limits
+ * add up to less than 100 % it also returns 1 with status 1, but with an
+ * empty ration (itemCount 0, costs and levels 0) and a message saying so.
+ * Returns 0 with status 0 and a message naming the feed and the field (the
+ * rest of the record untouched) when a dry matter, analysis or price is
+ * negative or not finite, or a target is not finite. Returns 0 when feeds is
+ * null or feedCount <= 0 (status 0 and a message are written into a
  * non-null result, nothing else), when result is null (nothing written), or
  * when memory runs out (status 0 and a message). Feeds after the 64th with a
  * share above 0.05 % are not listed but count in the cost and levels. */
@@ -169,7 +177,8 @@ NOLVARIS_API int solve_least_cost_simplex(const NativeFeedInput* feeds, int feed
 
 /* Bedding score 1-4 and soiling index (% with 1 decimal) from four floor
  * areas in any common unit. Returns 1, or 0 when the areas sum to 0 or less
- * (index 0, score 1 and the "not detected" text). */
+ * or any area is NaN (or their sum not finite): index 0, score 1 and the
+ * "not detected" text. */
 NOLVARIS_API int calculate_bed_scoring_index(double* outIndex, int32_t* outScore, char* textBuf,
                                              int textBufSize, double dryArea, double dampArea,
                                              double wetArea, double soiledArea);
@@ -183,7 +192,8 @@ NOLVARIS_API int calculate_manure_score_hybrid(int32_t* outScore, char* textBuf,
 /* Feed-bunk score (0, 0.5, 1, 2 or 3.5) from the leftover share of the bunk
  * area and the leftover depth (cm); outSortingAlert is 1 when the coarse
  * fibre share of the leftover exceeds 0.65, and the alert is appended to the
- * text. Returns 1, or 0 when bunkArea <= 0 (score 0, alert 0). */
+ * text. Returns 1, or 0 when bunkArea <= 0 or any input is NaN (score 0,
+ * alert 0 and the "not detected" text). */
 NOLVARIS_API int calculate_feedbunk_volume_score(double* outScore, int32_t* outSortingAlert,
                                                  char* textBuf, int textBufSize,
                                                  double leftoverArea, double bunkArea,
@@ -204,7 +214,13 @@ NOLVARIS_API int calculate_feedbunk_volume_score(double* outScore, int32_t* outS
  * outUniqueCount receives the count since the library was loaded and
  * outActiveTracks the live tracks; either may be null. Always returns 1.
  * The state lives as long as the loaded library, is never reset and is not
- * synchronised: one thread and one camera stream per loaded library. */
+ * synchronised: one thread and one camera stream per loaded library.
+ * At most 1024 tracks live at once. A camera over a pen or a race sees a
+ * few hundred animals at most, even with every track coasting through its
+ * 15 unseen frames, so the cap only meets a detector gone wrong; it keeps a
+ * frame's work at 1024 x detectionCount overlap tests and the memory fixed.
+ * Over the cap, the tracks seen in one frame only are dropped first, oldest
+ * first, then the oldest of the others. */
 NOLVARIS_API int bytetrack_update_tracks(const double* boxes, const double* scores,
                                          const int32_t* classIds, int detectionCount,
                                          int32_t* outUniqueCount, int32_t* outActiveTracks,

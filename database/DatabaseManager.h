@@ -99,7 +99,9 @@ public:
     bool saveFeedDeliveryLog(const FeedDeliveryLog& log);
     std::vector<FeedDeliveryLog> loadFeedDeliveryLogs(int32_t limit);
 
-    // Emergency slaughter records.
+    // Emergency slaughter records. A save never replaces a stored record: when
+    // the id is taken (two saves in one millisecond), the row is stored under
+    // the id with "_2", "_3", ... appended. The load is newest first.
     bool saveEmergencySlaughter(const EmergencySlaughterRecord& record);
     std::vector<EmergencySlaughterRecord> loadEmergencySlaughters();
 
@@ -147,6 +149,11 @@ public:
     // in order, in one transaction: true once it has committed, otherwise
     // nothing of it is kept.
     bool updateEmployees(const std::vector<EmployeeRecord>& updates);
+    // A trial edit that keeps nothing: inside one transaction, sets the role
+    // (and the active flag) of the employee whose id is `id`, reads the row
+    // back, then rolls everything back. True when exactly that row took the
+    // edit. Nothing another connection commits meanwhile is ever overwritten.
+    bool trialEmployeeRoleEdit(const std::string& id, const std::string& roleTitle);
 
 private:
     static int onBusy(void* self, int attempt);

@@ -2,11 +2,13 @@
 #include "database/Statement.h"
 #include "engines/RPHSlaughterEngine.h"
 
+#include <string>
+
 namespace Tarvello {
 namespace {
 
 constexpr const char* INSERT_SLAUGHTER =
-    "INSERT OR REPLACE INTO emergency_slaughters (id, cattle_id, cattle_tag, date_ms, live_weight_kg, "
+    "INSERT INTO emergency_slaughters (id, cattle_id, cattle_tag, date_ms, live_weight_kg, "
     "hanging_carcass_weight_kg, red_offal_weight_kg, green_offal_weight_kg, meat_cuts_weight_kg, "
     "bones_weight_kg, head_feet_hide_weight_kg, dressing_percentage, meat_to_bone_ratio, reason, "
     "halal_butcher, veterinarian_name, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
@@ -17,6 +19,16 @@ constexpr const char* SELECT_SLAUGHTERS =
     "head_feet_hide_weight_kg, dressing_percentage, meat_to_bone_ratio, reason, halal_butcher, "
     "veterinarian_name, notes FROM emergency_slaughters ORDER BY date_ms DESC;";
 
+// Identifiers only resolve to the millisecond, so two saves in the same one
+// (two consoles, or a stopped clock) clash; the later gets "_2", "_3", ...
+// Bounded in case the clash is not the identifier after all.
+constexpr int MAX_ID_ATTEMPTS = 100;
+
+bool isKeyClash(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    return code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE;
+}
+
 } // namespace
 
 bool DatabaseManager::saveEmergencySlaughter(const EmergencySlaughterRecord& record) {
@@ -26,7 +38,6 @@ bool DatabaseManager::saveEmergencySlaughter(const EmergencySlaughterRecord& rec
     if (!insert.prepared()) return false;
 
     // The record outlives the statement, so SQLite may read its strings in place.
-    insert.borrowText(1, record.id);
     insert.borrowText(2, record.cattleId);
     insert.borrowText(3, record.cattleTag);
     insert.bindInt64(4, record.dateMs);
@@ -43,7 +54,20 @@ bool DatabaseManager::saveEmergencySlaughter(const EmergencySlaughterRecord& rec
     insert.borrowText(15, record.halalButcher);
     insert.borrowText(16, record.veterinarianName);
     insert.borrowText(17, record.notes);
-    return insert.stepDone();
+
+    // Never replaces a stored record: a clash takes the next suffix.
+    for (int attempt = 1; attempt <= MAX_ID_ATTEMPTS; ++attempt) {
+        insert.bindText(1, attempt == 1 ? record.id : record.id + "_" + std::to_string(attempt));
+        const int code = insert.step();
+        if (code == SQLITE_DONE) return true;
+        const bool clash = isKeyClash(db);
+        insert.reset();
+        if (!clash) {
+            insert.report(code);
+            return false;
+        }
+    }
+    return false;
 }
 
 std::vector<EmergencySlaughterRecord> DatabaseManager::loadEmergencySlaughters() {

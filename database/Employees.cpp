@@ -22,6 +22,11 @@ constexpr const char* UPDATE_EMPLOYEE =
 constexpr const char* UPDATE_ATTENDANCE_COPIES =
     "UPDATE attendance_records SET employee_name = ?, division = ? WHERE employee_id = ?;";
 
+// The trial edit touches exactly the employee with this id, never one whose
+// code happens to equal it.
+constexpr const char* TRIAL_ROLE_EDIT = "UPDATE employees SET role_title = ?, is_active = 1 WHERE id = ?;";
+constexpr const char* READ_BACK_ROLE = "SELECT role_title, is_active FROM employees WHERE id = ?;";
+
 // The employee row, then the attendance copies. attendanceMustStick: a
 // failed copy fails the whole (inside a transaction); otherwise its outcome
 // is reported but not returned. A missing attendance table is skipped.
@@ -98,6 +103,26 @@ bool DatabaseManager::updateEmployees(const std::vector<EmployeeRecord>& updates
         }
     }
     return all.commit();
+}
+
+bool DatabaseManager::trialEmployeeRoleEdit(const std::string& id, const std::string& roleTitle) {
+    sql::Call call(lastFailure_, "trialEmployeeRoleEdit");
+    if (!open()) return false;
+    // Rolled back on every way out: a trial never writes back a copy of the
+    // row, which could undo another connection's commit or change a type.
+    sql::Transaction trial(db, call);
+    if (!trial.begin()) return false;
+    {
+        sql::Statement edit(db, TRIAL_ROLE_EDIT, call);
+        if (!edit.prepared()) return false;
+        edit.bindText(1, roleTitle);
+        edit.bindText(2, id);
+        if (!edit.stepDone() || sqlite3_changes(db) != 1) return false;
+    }
+    sql::Statement check(db, READ_BACK_ROLE, call);
+    if (!check.prepared()) return false;
+    check.bindText(1, id);
+    return check.stepRow() && check.text(0) == roleTitle && check.int32(1) == 1;
 }
 
 } // namespace Tarvello

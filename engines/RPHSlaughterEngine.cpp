@@ -42,9 +42,9 @@ int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 1000000;
 }
 
-// A save replaces the record with the same id, so two slaughters in one
-// millisecond must not share one: the later ones get "_2", "_3", ... as
-// sales do. Ids are numbered under the latest millisecond handed out, so a
+// Two slaughters in one millisecond must not share an id: the later ones
+// get "_2", "_3", ... as sales do (another process in the same millisecond
+// is kept apart by the save, which never replaces a record). Ids are numbered under the latest millisecond handed out, so a
 // clock that steps back cannot repeat an earlier one either. Shared by every
 // thread of the process.
 std::string nextSlaughterId(int64_t dateMs) {

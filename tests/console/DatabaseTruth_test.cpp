@@ -121,7 +121,7 @@ void expectReadOnlyRun(const BoundedRun& result) {
     EXPECT_EQ(result.run.status, 0);
     expectEveryErrorLineIs(result.run.err, "attempt to write a readonly database");
     EXPECT_THAT(result.run.err, HasSubstr("SQLite error in populatePenWithClasses: attempt to write a readonly database"));
-    EXPECT_THAT(result.run.err, HasSubstr("SQLite error in updateEmployees: attempt to write a readonly database"));
+    EXPECT_THAT(result.run.err, HasSubstr("SQLite error in trialEmployeeRoleEdit: attempt to write a readonly database"));
     EXPECT_THAT(result.run.out, Not(HasSubstr(POPULATION_VALIDATED)));
     EXPECT_THAT(result.run.out, Not(HasSubstr(EMPLOYEE_EDITED)));
     EXPECT_THAT(result.run.out, Not(HasSubstr(SLAUGHTER_SAVED)));

@@ -79,6 +79,33 @@ TEST_F(ModuleRun, Modul1WideValuesPushTheLine) {
     EXPECT_EQ(std::cout.precision(), 2);
 }
 
+// A price that is negative or not finite is no price: the cost is shown as
+// unknown, never as a number built on it.
+TEST_F(ModuleRun, Modul1ShowsACostOnAnUnknownPriceAsUnknown) {
+    for (const char* price : {"-1500", "9e999", "-9e999"}) {
+        SCOPED_TRACE(price);
+        execSql(path, "DELETE FROM feeds;");
+        insertFeeds(path, {feedRow("feed_premix_tarvello", "Premix", 100, 20, 60, 5, 2, 1, 1000),
+                           feedRow("feed_bis_pkc", "PKC", 90, 15, 70, 18, 0.3, 0.6, 0)});
+        execSql(path, std::string("UPDATE feeds SET price_per_kg = ") + price + " WHERE id = 'feed_bis_pkc';");
+        const auto out = lines(run(runNutritionFormulationDemo));
+        ASSERT_EQ(out.size(), 21u);
+        EXPECT_EQ(out[18], "14. Biaya As-Fed               | tak diketahui   | Target < Rp 2.200");
+        EXPECT_EQ(out[19], "    Biaya per kg BK (DM)       | tak diketahui   |");
+    }
+}
+
+TEST_F(ModuleRun, Modul2WithoutARationClaimsNoSuccess) {
+    insertFeeds(path, {feedRow("only", "Onggok", 88, 15, 75, 10, 0.8, 0.4, 0)});
+    execSql(path, "UPDATE feeds SET price_per_kg = 9e999;");
+    const std::string out = run(runGeneticAlgorithmOptimization);
+    EXPECT_EQ(out.find("\xE2\x9C\x85"), std::string::npos) << out;
+    EXPECT_NE(out.find(" ms: tidak ada ransum.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Rp 0 / kg"), std::string::npos) << out;
+    EXPECT_TRUE(std::cout.flags() & std::ios::fixed);
+    EXPECT_EQ(std::cout.precision(), 2);
+}
+
 TEST_F(ModuleRun, Modul2UsesOnlyTheFirst25FeedsByName) {
     // Feeds 26..30 by name are far better and cheaper; they must not appear.
     std::vector<std::string> rows;

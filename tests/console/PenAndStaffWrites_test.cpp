@@ -1,9 +1,12 @@
 // What a console run leaves in the demo database from its pen cycle (five
-// new animals, one move, one sale) and its employee edit (undone again).
+// new animals, one move, one sale) and its employee edit (never kept).
 // The move and the sale take their tags from the batch itself, so they hit
 // the batch's first and second animal whenever the clock's second turns.
 
+#include "console/Modules.h"
+#include "database/DatabaseManager.h"
 #include "tests/support/ConsoleSupport.h"
+#include "tests/support/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -96,20 +99,57 @@ TEST_F(DemoRun, EmployeeEditIsUndone) {
     EXPECT_EQ(queryRows(path, ATTENDANCE), attendance);
 }
 
-// The undo writes back what the list read: NULL phone and flag come back as
-// the empty text and 0, and the attendance copies follow the employee.
-TEST_F(DemoRun, EmployeeUndoStoresNullsAsRead) {
-    execSql(path, "UPDATE employees SET phone = NULL, is_active = NULL WHERE id = 'emp_tvl_001';"
-                  "UPDATE attendance_records SET employee_name = 'old copy' WHERE id = 'att_001_20260223';");
+// Every stored value with its type: a text that reads like a number, a
+// NULL, a NUL byte inside a text all show.
+const char* const EMPLOYEES_TYPED =
+    "SELECT quote(id), quote(employee_code), quote(name), quote(division), typeof(role_title), hex(role_title), "
+    "quote(phone), quote(is_active), quote(hire_date_ms), quote(email), quote(created_at_ms), "
+    "quote(updated_at_ms) FROM employees ORDER BY id;";
+const char* const ATTENDANCE_TYPED =
+    "SELECT quote(id), quote(employee_id), quote(employee_name), quote(division), quote(date_ms), "
+    "quote(status) FROM attendance_records ORDER BY id;";
+const char* const EMPLOYEE_EDITED = "Sukses memperbarui peran karyawan di SQLite";
+
+// The first employee as a host may store it: NULL phone, a flag that is not
+// a number, a role holding a NUL byte, an id that is another employee's code,
+// and attendance slips with older copies of the name.
+TEST_F(DemoRun, EmployeeTrialEditLeavesEveryRowByteForByteAndTypeForType) {
+    execSql(path, "UPDATE employees SET phone = NULL, is_active = 'ya', "
+                  "role_title = CAST(X'4D616E616A657200546970' AS TEXT) WHERE id = 'emp_tvl_001';"
+                  "UPDATE employees SET employee_code = 'emp_tvl_001' WHERE id = 'emp_tvl_002';"
+                  "UPDATE attendance_records SET employee_name = 'old copy', division = NULL "
+                  "WHERE employee_id = 'emp_tvl_001';");
+    const auto employees = queryRows(path, EMPLOYEES_TYPED);
+    const auto attendance = queryRows(path, ATTENDANCE_TYPED);
+    const RunResult result = runConsole({"--db", path}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find(EMPLOYEE_EDITED), std::string::npos) << "the trial still reports its edit";
+    EXPECT_EQ(queryRows(path, EMPLOYEES_TYPED), employees);
+    EXPECT_EQ(queryRows(path, ATTENDANCE_TYPED), attendance);
+}
+
+// The host commits a new phone number while the module waits for the write
+// lock, after the module has read the list: that commit must survive.
+TEST(EmployeeModule, CommitMadeWhileTheModuleWaitsSurvives) {
+    TempDir dir;
+    const std::string path = dir.file("tarvello_desktop.db");
+    createDemoDatabase(path);
     const auto others = queryRows(path, "SELECT * FROM employees WHERE id <> 'emp_tvl_001' ORDER BY id;");
-    run();
-    EXPECT_EQ(queryRows(path, "SELECT name, role_title, quote(phone), quote(is_active) FROM employees "
-                              "WHERE id = 'emp_tvl_001';"),
-              std::vector<std::string>{"Ir. Bambang Hadi Susanto, M.Si.|Manajer Operasional Feedlot|''|0"});
+    std::string out;
+    {
+        LockHolder host(path,
+                        "BEGIN IMMEDIATE; UPDATE employees SET phone = '0811-000-HOST' WHERE id = 'emp_tvl_001';",
+                        1000);
+        ASSERT_TRUE(host.holding());
+        DatabaseManager db(path);
+        CapturedStdout captured;
+        runEmployeeManagementDemo(db);
+        out = captured.take();
+    }
+    EXPECT_NE(out.find(EMPLOYEE_EDITED), std::string::npos) << out;
+    EXPECT_EQ(queryRows(path, "SELECT phone, role_title, is_active FROM employees WHERE id = 'emp_tvl_001';"),
+              std::vector<std::string>{"0811-000-HOST|Manajer Operasional Feedlot|1"});
     EXPECT_EQ(queryRows(path, "SELECT * FROM employees WHERE id <> 'emp_tvl_001' ORDER BY id;"), others);
-    EXPECT_EQ(queryRows(path, "SELECT COUNT(*) FROM attendance_records WHERE employee_id = 'emp_tvl_001' AND "
-                              "employee_name = 'Ir. Bambang Hadi Susanto, M.Si.' AND division = 'Manajemen Farm';"),
-              queryRows(path, "SELECT COUNT(*) FROM attendance_records WHERE employee_id = 'emp_tvl_001';"));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The slaughter record a console run stores in the demo database.
 
 #include "tests/support/ConsoleSupport.h"
+#include "tests/support/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace Tarvello::test {
 namespace {
@@ -13,6 +15,8 @@ int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
+
+const char* const SAVED = "Catatan pemotongan darurat berhasil disimpan ke SQLite!";
 
 const char* const NEW_ROWS =
     "SELECT id, date_ms, cattle_id, cattle_tag, live_weight_kg, hanging_carcass_weight_kg, "
@@ -54,6 +58,33 @@ TEST(SlaughterStorage, EachConsoleRunStoresOneRecord) {
         EXPECT_LE(dateMs, windows[i][1]) << row;
         EXPECT_EQ(row.substr(dateEnd), fixedPart) << row;
     }
+}
+
+// Two consoles whose clocks read the same millisecond (frozen by faketime)
+// each keep their record, and each says so.
+TEST(SlaughterStorage, RunsInTheSameMillisecondKeepBothRecords) {
+    const std::string faketime = "/usr/bin/faketime";
+    if (!std::filesystem::exists(faketime)) GTEST_SKIP() << "faketime is not installed (scripts/deps.sh)";
+    TempDir dir;
+    const std::string db = dir.file("tarvello_desktop.db");
+    createDemoDatabase(db);
+
+    int claims = 0;
+    for (int run = 0; run < 2; ++run) {
+        const BoundedRun result =
+            runBounded(faketime, {"-f", "2026-01-01 10:00:00", FEEDLOT_CONSOLE_PATH, "--db", db}, dir.path(),
+                       {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}, 120000);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.run.status, 0) << result.run.err;
+        if (result.run.out.find(SAVED) != std::string::npos) ++claims;
+    }
+    EXPECT_EQ(claims, 2);
+    EXPECT_EQ(queryRows(db, "SELECT COUNT(*) FROM emergency_slaughters WHERE id LIKE 'emg_cpp_%';"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(queryRows(db, "SELECT a.id, b.id FROM emergency_slaughters a JOIN emergency_slaughters b "
+                            "ON b.id = a.id || '_2' AND b.date_ms = a.date_ms WHERE a.id = 'emg_cpp_' || a.date_ms;"),
+              std::vector<std::string>{"emg_cpp_1767261600000|emg_cpp_1767261600000_2"})
+        << "the second run's record under the same millisecond, suffixed";
 }
 
 } // namespace

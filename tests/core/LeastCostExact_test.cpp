@@ -412,7 +412,13 @@ TEST_F(LeastCostExact, NeverCostsMoreThanAGradientRationThatMeetsTheBounds) {
         NativeFormulationResult r;
         ASSERT_EQ(solve(c.feeds, c.targets, r), 1) << name;
         EXPECT_EQ(std::string(r.message), OPTIMAL) << name;
-        EXPECT_LE(r.costPerKgAsFed, gradient.costPerKgAsFed + 1) << name;
+        // The gradient report leaves out shares of 0.05 % or less, and their
+        // cost with them: compare with its listed blend scaled to 100 %. The
+        // listed shares carry 2 decimals, so the sum may be off by 0.005 each.
+        double dearest = 0;
+        for (const auto& f : c.feeds) dearest = std::max(dearest, f.pricePerKg);
+        const double listingSlack = dearest * 0.005 * gradient.itemCount / 100;
+        EXPECT_LE(r.costPerKgAsFed, gradient.costPerKgAsFed * 100 / sum + 1 + listingSlack) << name;
     }
     EXPECT_GT(compared, 30);
 }

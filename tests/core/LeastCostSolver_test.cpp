@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,12 @@ TEST_F(LeastCostSolver, StartingSharesAreTheFirstIterateTested) {
          {feed(1, 88, 0, 10), feed(2, 88, 0), feed(3, 88, 0), feed(4, 88, 0)},
          {1, 2, 3, 4},
          {8, 40, 40, 12}},
-        // Tested after the step, the capped first feed would show 10 of 26.
-        {"what the limits leave goes to the first feed",
-         {feed(1, 88, 0, 10), feed(2, 88, 0, 20)},
-         {1, 2},
-         {84, 16}},
+        // 8, 16 and 40 leave 36 for the first feed, over its limit: the
+        // start is projected onto the limits (10, 20, then 70).
+        {"what the limits leave goes where it fits",
+         {feed(1, 88, 0, 10), feed(2, 88, 0, 20), feed(3, 88, 0)},
+         {1, 2, 3},
+         {10, 20, 70}},
         {"a single feed takes everything", {feed(7, 88, 0)}, {7}, {100}},
     };
     for (const auto& c : cases) {
@@ -136,8 +138,10 @@ TEST_F(LeastCostSolver, ShareOfExactlyFiveHundredthsIsNeitherListedNorCounted) {
 }
 
 TEST_F(LeastCostSolver, SeventyFeedsListSixtyFourAndTotalAllSeventy) {
-    // Limits of 1.5 start every feed at 1.2 and the first at 17.2; the last
-    // six carry ten times the first slot, so levels show whether they count.
+    // Limits of 1.5 start every feed at 1.2 and the first at 17.2, over its
+    // limit: projected, the first holds 1.5 and the others 98.5 / 69 = 1.43.
+    // The last six carry ten times the first slot, so levels show whether
+    // they count.
     std::vector<NativeFeedInput> feeds;
     for (uint32_t id = 1; id <= 70; ++id) {
         feeds.push_back(feed(id, 100, 0, 1.5, {id > 64 ? 80.0 : 8.0, 60, 0.5, 0.3, 20}));
@@ -146,10 +150,10 @@ TEST_F(LeastCostSolver, SeventyFeedsListSixtyFourAndTotalAllSeventy) {
     ASSERT_EQ(result_.itemCount, 64);
     EXPECT_EQ(result_.feedIds[0], 1u);
     EXPECT_EQ(result_.feedIds[63], 64u);
-    EXPECT_EQ(result_.sharesPct[0], 17.2);
-    EXPECT_EQ(result_.sharesPct[63], 1.2);
-    // (17.2 + 63 x 1.2) x 8 + 6 x 1.2 x 80 over 100.
-    EXPECT_EQ(result_.nutrient1Pct, 13.18);
+    EXPECT_EQ(result_.sharesPct[0], 1.5);
+    EXPECT_EQ(result_.sharesPct[63], 1.43);
+    // (1.5 + 63 x 98.5 / 69) x 8 + 6 x 98.5 / 69 x 80 over 100.
+    EXPECT_EQ(result_.nutrient1Pct, 14.17);
 
     // Equal prices: whatever the search does, all seventy shares add to 100,
     // so the cost is the price only when all seventy count.
@@ -186,7 +190,8 @@ TEST_F(LeastCostSolver, UnmetBoundsReturnTheLastIterateWithADifferentMessage) {
     EXPECT_EQ(result_.nutrient1Pct, 20);
 
     // Still moving at the end: the reported shares are those after exactly
-    // 2,000 steps (one step fewer leaves 61.98 / 38.02).
+    // 2,000 steps. Scaling back to 100 % used to end on feed 1 at 61.97,
+    // over its limit of 60.
     const std::vector<NativeFeedInput> moving = {
         feed(1, 50, 300, 60, {41.4, 54.5, 3.4, 1.2, 14.0}),
         feed(2, 90, 5000, 60, {30.6, 75.6, 2.2, 7.5, 30.3}),
@@ -200,11 +205,11 @@ TEST_F(LeastCostSolver, UnmetBoundsReturnTheLastIterateWithADifferentMessage) {
     tight.min5 = 30;
     ASSERT_EQ(solve(moving, tight), 1);
     EXPECT_EQ(std::string(result_.message), NOT_MET);
-    EXPECT_EQ(listedIds(), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(listedShares(), (std::vector<double>{61.97, 38.03}));
-    EXPECT_EQ(result_.costPerKgAsFed, 2087);
-    EXPECT_EQ(result_.costPerKgDryMatter, 3201);
-    EXPECT_EQ(result_.nutrient4Pct, 4.506);
+    EXPECT_EQ(listedIds(), (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(listedShares(), (std::vector<double>{26.34, 73.66}));
+    EXPECT_EQ(result_.costPerKgAsFed, 2289);
+    EXPECT_EQ(result_.costPerKgDryMatter, 6489);
+    EXPECT_EQ(result_.nutrient4Pct, 4.834);
 
     // Zero dry matter leaves every level at 0, below any positive minimum.
     Targets some;
@@ -213,14 +218,113 @@ TEST_F(LeastCostSolver, UnmetBoundsReturnTheLastIterateWithADifferentMessage) {
     EXPECT_EQ(std::string(result_.message), NOT_MET);
 }
 
-TEST_F(LeastCostSolver, SharesDrivenToZeroStayThere) {
-    // One step takes the 100 % share below 0; without renormalisation the
-    // empty ration that follows costs nothing and meets zero bounds.
+TEST_F(LeastCostSolver, AFeedAloneKeepsTheWholeRationWhateverItsPrice) {
+    // One step takes the 100 % share below 0; the shares always add up to
+    // 100, so the ration is the feed, never an empty ration costing nothing.
     ASSERT_EQ(solve({feed(1, 88, 200000)}), 1);
+    EXPECT_EQ(listedIds(), std::vector<uint32_t>{1});
+    EXPECT_EQ(listedShares(), std::vector<double>{100});
+    EXPECT_EQ(result_.costPerKgAsFed, 200000);
+    EXPECT_EQ(result_.costPerKgDryMatter, 227273);
+    EXPECT_EQ(std::string(result_.message), CONVERGED);
+}
+
+// A value that is unknown (NaN, infinite) or negative is refused, naming the
+// feed and the field; nothing but the status and the message is written.
+TEST_F(LeastCostSolver, UnknownOrNegativeInputIsRefusedByName) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* field;
+        double NativeFeedInput::*member;
+    } fields[] = {
+        {"dryMatterPct", &NativeFeedInput::dryMatterPct}, {"nutrient1Pct", &NativeFeedInput::nutrient1Pct},
+        {"nutrient2Pct", &NativeFeedInput::nutrient2Pct}, {"nutrient3Pct", &NativeFeedInput::nutrient3Pct},
+        {"nutrient4Pct", &NativeFeedInput::nutrient4Pct}, {"nutrient5Pct", &NativeFeedInput::nutrient5Pct},
+        {"pricePerKg", &NativeFeedInput::pricePerKg},
+    };
+    for (const auto& f : fields) {
+        for (const double bad : {nan, inf, -inf, -1.0}) {
+            SCOPED_TRACE(std::string(f.field) + " = " + std::to_string(bad));
+            std::vector<NativeFeedInput> feeds = {feed(4, 88, 1000), feed(9, 88, 1500)};
+            feeds[1].*f.member = bad;
+            NativeFormulationResult before;
+            std::memset(&before, 0xAB, sizeof before);
+            result_ = before;
+            EXPECT_EQ(solve(feeds), 0);
+            EXPECT_EQ(result_.status, 0);
+            const std::string message = result_.message;
+            EXPECT_EQ(message, "Invalid input: feed 2 (id 9) has a negative or non-finite " + std::string(f.field) + ".");
+            std::memcpy(before.message, result_.message, message.size() + 1);
+            before.status = 0;
+            EXPECT_EQ(std::memcmp(&before, &result_, sizeof before), 0) << "only the status and the message";
+        }
+    }
+    for (int k = 0; k < 5; ++k) {
+        for (const double bad : {nan, inf, -inf}) {
+            Targets t;
+            double* slots[] = {&t.min1, &t.min2, &t.min3, &t.max4, &t.min5};
+            *slots[k] = bad;
+            EXPECT_EQ(solve({feed(4, 88, 1000)}, t), 0) << "target " << k + 1;
+            EXPECT_EQ(result_.status, 0);
+            EXPECT_EQ(std::string(result_.message),
+                      "Invalid input: target " + std::to_string(k + 1) + " is not a finite number.");
+        }
+    }
+    // A limit that is not a positive number is no limit, as 0 is.
+    for (const double limit : {0.0, -5.0, nan}) {
+        ASSERT_EQ(solve({feed(4, 88, 1000, limit)}), 1) << limit;
+        EXPECT_EQ(listedShares(), std::vector<double>{100}) << limit;
+    }
+}
+
+TEST_F(LeastCostSolver, LimitsBelowAHundredGiveNoRation) {
+    ASSERT_EQ(solve({feed(1, 88, 1000, 10), feed(2, 88, 2000, 20)}), 1);
+    EXPECT_EQ(result_.status, 1);
     EXPECT_EQ(result_.itemCount, 0);
     EXPECT_EQ(result_.costPerKgAsFed, 0);
-    EXPECT_EQ(result_.costPerKgDryMatter, 0);
-    EXPECT_EQ(std::string(result_.message), CONVERGED);
+    EXPECT_EQ(result_.nutrient1Pct, 0);
+    EXPECT_EQ(std::string(result_.message), "No Formulation: Feed Inclusion Limits Add Up To Less Than 100 %.");
+    // Exactly 100 is enough: every feed at its limit.
+    ASSERT_EQ(solve({feed(1, 88, 1000, 40), feed(2, 88, 2000, 60)}), 1);
+    EXPECT_EQ(listedShares(), (std::vector<double>{40, 60}));
+}
+
+// Whatever the prices and bounds pull towards, no share ends above its
+// feed's limit and the shares add up to 100. The tables vary price,
+// analysis and limit; some bounds are met, some cannot be.
+TEST_F(LeastCostSolver, NoShareEverEndsAboveItsLimit) {
+    uint32_t seed = 12345;
+    const auto next = [&seed](double low, double high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * (seed >> 8) / double(1u << 24);
+    };
+    for (int table = 0; table < 40; ++table) {
+        SCOPED_TRACE("table " + std::to_string(table));
+        std::vector<NativeFeedInput> feeds;
+        const int count = 2 + table % 9;
+        for (int i = 0; i < count; ++i) {
+            const double limit = i % 3 == 2 ? 0 : next(100.0 / count, 70);
+            feeds.push_back(feed(static_cast<uint32_t>(i + 1), next(20, 95), next(100, 9000), limit,
+                                 {next(2, 45), next(40, 90), next(0.1, 4), next(0.1, 8), next(5, 40)}));
+        }
+        Targets t;
+        t.min1 = next(5, 30);
+        t.min2 = next(50, 80);
+        t.min3 = next(0.1, 2);
+        t.max4 = next(1, 6);
+        t.min5 = next(10, 30);
+        ASSERT_EQ(solve(feeds, t), 1);
+        double sum = 0;
+        for (int k = 0; k < result_.itemCount; ++k) {
+            const NativeFeedInput& f = feeds[result_.feedIds[k] - 1];
+            if (f.maxInclusionPct > 0) {
+                EXPECT_LE(result_.sharesPct[k], f.maxInclusionPct + 0.005) << "feed " << f.feedId;
+            }
+            sum += result_.sharesPct[k];
+        }
+        EXPECT_NEAR(sum, 100, 0.01 * count + 0.05 * count);
+    }
 }
 
 TEST_F(LeastCostSolver, MovesToTheCheaperFeedWhenBoundsAllow) {
@@ -256,14 +360,14 @@ TEST_F(LeastCostSolver, MeetsEveryBoundAtLowerCost) {
     // The exact outcome pins the search path: step, decay, weights, gradient
     // factors and the number of iterations all move it.
     EXPECT_EQ(listedIds(), (std::vector<uint32_t>{11, 12, 13}));
-    EXPECT_EQ(listedShares(), (std::vector<double>{81.53, 12.77, 5.7}));
-    EXPECT_EQ(result_.costPerKgAsFed, 1520);
-    EXPECT_EQ(result_.costPerKgDryMatter, 3757);
-    EXPECT_EQ(result_.nutrient1Pct, 12.38);
-    EXPECT_EQ(result_.nutrient2Pct, 65.18);
-    EXPECT_EQ(result_.nutrient3Pct, 2.926);
-    EXPECT_EQ(result_.nutrient4Pct, 3.132);
-    EXPECT_EQ(result_.nutrient5Pct, 21.84);
+    EXPECT_EQ(listedShares(), (std::vector<double>{81.99, 12.6, 5.41}));
+    EXPECT_EQ(result_.costPerKgAsFed, 1492);
+    EXPECT_EQ(result_.costPerKgDryMatter, 3711);
+    EXPECT_EQ(result_.nutrient1Pct, 12.16);
+    EXPECT_EQ(result_.nutrient2Pct, 65);
+    EXPECT_EQ(result_.nutrient3Pct, 2.938);
+    EXPECT_EQ(result_.nutrient4Pct, 3.108);
+    EXPECT_EQ(result_.nutrient5Pct, 22);
 }
 
 } // namespace

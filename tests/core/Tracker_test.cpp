@@ -151,6 +151,14 @@ TEST_F(Tracker, VelocityAndCameraMotionMoveThePrediction) {
     EXPECT_EQ(frame({centredAt(20)}, {0.9}, 0.1).active, 2) << "without the shift it would match";
 }
 
+TEST_F(Tracker, OneMatchCarriesThreeTenthsOfTheMotion) {
+    // Born at 100, seen at 150: velocity 0.3 x 50 + 0.7 x 0 = 15, so the
+    // next box is expected at 165; equal weights would expect 175.
+    frame({centredAt(100)}, {0.9}, 0, FAR_LINE);
+    frame({centredAt(150)}, {0.9}, 0, FAR_LINE);
+    EXPECT_TRUE(takes(165, {175}));
+}
+
 // The walk in steps of `step` from centre 600; the line lies `lineShare` of
 // a step below the last centre on its right, where the predicted centre of a
 // track moving at the right speed would already be past it.
@@ -280,6 +288,54 @@ TEST_F(Tracker, FramesWithoutUsableDetectionsOnlyAgeTheTracks) {
     EXPECT_EQ(active, 1);
     for (int i = 5; i <= 15; ++i) emptyFrame();
     EXPECT_EQ(emptyFrame().active, 0) << "the four calls above aged the track";
+}
+
+// The cap on live tracks, and which tracks make room.
+constexpr int32_t MAX_LIVE_TRACKS = 1024;
+
+// `n` boxes in a row far right of every line used here, never seen again
+// once `first` differs: a detector's noise.
+std::vector<Box> noise(int n, int first) {
+    std::vector<Box> boxes;
+    for (int i = 0; i < n; ++i) boxes.push_back(centredAt(100000 + 200.0 * (first + i)));
+    return boxes;
+}
+
+// `n` animals just right of the line at 400, one per 60-high band.
+std::vector<Box> herdAt(double x, int n) {
+    std::vector<Box> boxes;
+    for (int i = 0; i < n; ++i) boxes.push_back({x - 50, 60.0 * i, x + 50, 60.0 * i + 50});
+    return boxes;
+}
+
+std::vector<Box> joined(std::vector<Box> a, const std::vector<Box>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(Tracker, FloodOfNewBoxesStaysAtTheCap) {
+    for (int f = 0; f < 20; ++f) {
+        EXPECT_EQ(frame(noise(3000, 3000 * f)).active, MAX_LIVE_TRACKS) << "frame " << f;
+    }
+}
+
+TEST_F(Tracker, OverTheCapTracksSeenOnceGoFirst) {
+    // Thirty animals seen twice, then a thousand noise boxes: six must go,
+    // and they must be noise, though every noise track is younger.
+    frame(herdAt(410, 30));
+    ASSERT_EQ(frame(joined(herdAt(410, 30), noise(1000, 0))).active, MAX_LIVE_TRACKS);
+    std::vector<double> low(30, 0.1); // may extend a track, never start one
+    const Report report = frame(herdAt(390, 30), low);
+    EXPECT_EQ(report.count, 30) << "every animal kept its track and crossed";
+}
+
+TEST_F(Tracker, OverTheCapTheOldestOfTheTracksSeenOnceGoFirst) {
+    // A thousand noise tracks, then thirty animals seen once: the six
+    // oldest noise tracks go, not the newest arrivals.
+    frame(noise(1000, 0));
+    ASSERT_EQ(frame(herdAt(410, 30)).active, MAX_LIVE_TRACKS);
+    std::vector<double> low(30, 0.1);
+    EXPECT_EQ(frame(herdAt(390, 30), low).count, 30);
 }
 
 } // namespace

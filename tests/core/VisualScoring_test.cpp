@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 
 namespace Tarvello::test {
@@ -188,6 +189,47 @@ TEST_F(VisualScoring, MissingBunkScoresNothingWhateverTheSorting) {
         EXPECT_EQ(score, 0);
         EXPECT_EQ(alert, 0);
         EXPECT_EQ(buffer.text(), BUNK_MISSING);
+    }
+}
+
+// An unknown measurement is nothing detected, never a score.
+TEST_F(VisualScoring, NaNInputsScoreNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double dry, damp, wet, soiled;
+    } beds[] = {
+        {"dry NaN", nan, 10, 0, 0},   {"damp NaN", 90, nan, 0, 0},   {"wet NaN", 0, 0, nan, 0},
+        {"soiled NaN", 0, 0, 0, nan}, {"all NaN", nan, nan, nan, nan}, {"infinite wet", 0, 0, inf, 0},
+    };
+    for (const auto& c : beds) {
+        double index = -1;
+        int32_t score = -1;
+        TextBuffer buffer;
+        EXPECT_EQ(core_->bedScore(&index, &score, buffer.bytes.data(), 256, c.dry, c.damp, c.wet, c.soiled), 0)
+            << c.name;
+        EXPECT_EQ(index, 0) << c.name;
+        EXPECT_EQ(score, 1) << c.name;
+        EXPECT_EQ(buffer.text(), BED_EMPTY) << c.name;
+    }
+    const struct {
+        const char* name;
+        double leftover, bunk, depth, coarse;
+    } bunks[] = {
+        {"leftover NaN", nan, 100, 3, 0.9}, {"bunk NaN", 5, nan, 3, 0.9},   {"depth NaN", 5, 100, nan, 0.9},
+        {"coarse NaN", 5, 100, 3, nan},     {"both areas infinite", inf, inf, 3, 0.9},
+    };
+    for (const auto& c : bunks) {
+        double score = -1;
+        int32_t alert = -1;
+        TextBuffer buffer;
+        EXPECT_EQ(core_->bunkScore(&score, &alert, buffer.bytes.data(), 256, c.leftover, c.bunk, c.depth, c.coarse),
+                  0)
+            << c.name;
+        EXPECT_EQ(score, 0) << c.name;
+        EXPECT_EQ(alert, 0) << c.name;
+        EXPECT_EQ(buffer.text(), BUNK_MISSING) << c.name;
     }
 }
 

@@ -74,17 +74,25 @@ TEST_F(EmergencySlaughters, EngineResultRoundTrips) {
     expectStoredFieldsEqual(loaded[0], result.record);
 }
 
-TEST_F(EmergencySlaughters, SameIdLeavesOneRowHoldingTheLaterRecord) {
+// Ids resolve only to the millisecond: a record saved under a taken id is
+// kept beside the stored one, under the next free suffix.
+TEST_F(EmergencySlaughters, SameIdKeepsEveryRecordUnderASuffix) {
     EmergencySlaughterRecord first = sampleRecord("emg_same", 1000);
     EmergencySlaughterRecord second = sampleRecord("emg_same", 2000);
     second.cattleTag = "TV-OTHER";
     second.halalButcher.clear();
+    EmergencySlaughterRecord third = sampleRecord("emg_same", 3000);
     ASSERT_TRUE(db.saveEmergencySlaughter(first));
     ASSERT_TRUE(db.saveEmergencySlaughter(second));
+    ASSERT_TRUE(db.saveEmergencySlaughter(third));
 
     const std::vector<EmergencySlaughterRecord> loaded = db.loadEmergencySlaughters();
-    ASSERT_EQ(loaded.size(), 1u);
-    expectStoredFieldsEqual(loaded[0], second);
+    ASSERT_EQ(loaded.size(), 3u);
+    third.id = "emg_same_3";
+    second.id = "emg_same_2";
+    expectStoredFieldsEqual(loaded[0], third);
+    expectStoredFieldsEqual(loaded[1], second);
+    expectStoredFieldsEqual(loaded[2], first);
 }
 
 TEST_F(EmergencySlaughters, LoadsNewestFirst) {

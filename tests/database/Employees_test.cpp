@@ -82,5 +82,47 @@ TEST_F(Staff, EditDoesNotDependOnAttendanceTable) {
     EXPECT_EQ(employeeRows()[0], "emp-a|KRY-001|Budi|Kandang|Mandor|0812|1");
 }
 
+// The batch is one transaction: a record refused after an earlier one went
+// through takes the earlier one with it, both in the employee row and in its
+// attendance copies. Each case refuses a different part of the second record.
+TEST_F(Staff, BatchRefusedAtItsSecondRecordKeepsNothing) {
+    const char* const refusals[] = {
+        "CREATE TRIGGER refuse BEFORE UPDATE ON employees WHEN NEW.id = 'emp-b' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+        "CREATE TRIGGER refuse BEFORE UPDATE ON attendance_records WHEN NEW.employee_id = 'emp-b' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+    };
+    for (const char* refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        execSql(path, std::string("DROP TRIGGER IF EXISTS refuse;") + refusal);
+        const auto employees = employeeRows();
+        const auto attendance = attendanceRows();
+        const EmployeeRecord first{"emp-a", "KRY-001", "Budi S.", "Pakan", "Kepala Mandor", "0899", 0};
+        const EmployeeRecord second{"emp-b", "KRY-002", "Siti R.", "Nutrisi", "Formulator", "", 1};
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(db.updateEmployees({first, second}));
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+        EXPECT_EQ(employeeRows(), employees) << "the first record was kept";
+        EXPECT_EQ(attendanceRows(), attendance);
+    }
+}
+
+// The console's trial edit: seen stored inside its transaction, then gone.
+TEST_F(Staff, TrialEditKeepsNothingAndTouchesOnlyTheIdentifiedRow) {
+    execSql(path, "UPDATE employees SET employee_code = 'emp-a' WHERE id = 'emp-c';");
+    const auto employees = employeeRows();
+    const auto attendance = attendanceRows();
+    EXPECT_TRUE(db.trialEmployeeRoleEdit("emp-a", "Mandor [Lead Specialist]"));
+    EXPECT_FALSE(db.trialEmployeeRoleEdit("KRY-001", "Mandor [Lead Specialist]")) << "an id, never a code";
+    EXPECT_FALSE(db.trialEmployeeRoleEdit("emp-x", "Z")) << "no such employee";
+    EXPECT_EQ(employeeRows(), employees);
+    EXPECT_EQ(attendanceRows(), attendance);
+
+    execSql(path, "CREATE TRIGGER bend AFTER UPDATE ON employees BEGIN "
+                  "UPDATE employees SET role_title = 'other' WHERE id = NEW.id; END;");
+    EXPECT_FALSE(db.trialEmployeeRoleEdit("emp-a", "Mandor [Lead Specialist]")) << "the edit did not stick";
+    EXPECT_EQ(employeeRows(), employees);
+}
+
 } // namespace
 } // namespace Tarvello::test

@@ -150,12 +150,14 @@ TEST_F(Register, TwoSlaughtersInOneMillisecondAreBothKept) {
     ASSERT_TRUE(db.saveEmergencySlaughter(second));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM emergency_slaughters;"), std::vector<std::string>{"2"});
 
-    // A caller that reuses an id on purpose still replaces its record.
+    // A record saved again under a stored id never replaces that record: it
+    // is kept beside it, under the id with the next suffix.
     EmergencySlaughterRecord corrected = second;
     corrected.reason = "Koreksi";
     ASSERT_TRUE(db.saveEmergencySlaughter(corrected));
-    EXPECT_EQ(rows("SELECT reason FROM emergency_slaughters ORDER BY id;"),
-              (std::vector<std::string>{"Fraktur", "Koreksi"}));
+    EXPECT_EQ(rows("SELECT id, reason FROM emergency_slaughters ORDER BY id;"),
+              (std::vector<std::string>{first.id + "|Fraktur", second.id + "|Fraktur",
+                                        second.id + "_2|Koreksi"}));
 }
 
 TEST(SlaughterIds, UniqueAcrossThreadsInOneMillisecond) {

@@ -37,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (solved == 1 && (result->status != 1 || result->itemCount < 0 || result->itemCount > 64)) {
         __builtin_trap();
     }
+    // Every iterate lies on the capped simplex, so no share leaves 0..100.
+    for (int k = 0; solved == 1 && k < result->itemCount; ++k) {
+        if (!(result->sharesPct[k] >= 0 && result->sharesPct[k] <= 100.005)) __builtin_trap();
+    }
     return 0;
 }

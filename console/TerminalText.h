@@ -1,0 +1,44 @@
+#pragma once
+// Text taken from the database or a file, made safe to write to a terminal:
+// a name holding an escape sequence must not clear the screen, set the
+// window title or recolour the report.
+
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace Tarvello::console {
+
+// The text with every C0 control but tab (U+0000 to U+001F), DEL (U+007F),
+// every C1 control (U+0080 to U+009F) and every byte that is not part of
+// valid UTF-8 (overlong forms, surrogates and code points past U+10FFFF
+// included) written as the visible "\xNN", one per byte. Everything else,
+// a backslash included, passes unchanged, so plain text stays byte for byte.
+std::string terminalText(std::string_view text);
+
+// For a stream whose every line may carry data, such as standard error,
+// where the database layer reports SQLite's messages (a trigger's text among
+// them): installed as the stream's buffer, it passes each whole line on to
+// `target` through terminalText, and what is left of a line when it is
+// destroyed. Lines wait for their break, so no character is ever split.
+// Not for a stream that carries the reports' own colour escapes.
+class TerminalTextBuffer : public std::streambuf {
+public:
+    explicit TerminalTextBuffer(std::streambuf* target) : target_(target) {}
+    ~TerminalTextBuffer() override;
+    TerminalTextBuffer(const TerminalTextBuffer&) = delete;
+    TerminalTextBuffer& operator=(const TerminalTextBuffer&) = delete;
+
+protected:
+    int_type overflow(int_type ch) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    void passOn(std::string_view text);
+
+    std::streambuf* target_;
+    std::string line_;
+};
+
+} // namespace Tarvello::console
