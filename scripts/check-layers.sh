@@ -25,7 +25,7 @@ rules=(
   "tests/database: database engines tests/support/TestSupport tests/support/EngineSupport tests/support/DatabaseSupport tests/support/FaultVfs tests/support/Processes"
   "tests/console: console database engines tests/support"
   "tests/core: core tests/core tests/support/TestSupport"
-  "tests/fuzz: core tests/fuzz"
+  "tests/fuzz: core console engines tests/fuzz"
 )
 
 allowed_for() {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -24,7 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string LIMITS = sourcePath("data/ration-limits.json").string();
+// The limits file as first shipped: the tests below rely on its numbers.
+const std::string LIMITS = sourcePath("tests/console/fixtures/ration-limits-before-tags.json").string();
+const std::string SHIPPED_LIMITS = sourcePath("data/ration-limits.json").string();
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -269,6 +272,27 @@ TEST_F(FormulateModeTest, BadLimitsFilesNameTheLineOrKey) {
         {"no bound", "{\"feeds\": {\"feed_tetes\": {\"source\": \"x\"}}}", "feeds.feed_tetes"},
         {"bad standard", "{\"standard\": \"fao\"}", "\"standard\""},
         {"not an object", "[1, 2]", "objek"},
+        // Refused, one row each, naming the key.
+        {"negative minimum", "{\"nutrients\": {\"ash_pct\": {\"min\": -1}}}", "\"nutrients.ash_pct.min\" tidak boleh negatif"},
+        {"negative feed maximum", "{\"feeds\": {\"feed_tetes\": {\"max\": -0.5}}}", "\"feeds.feed_tetes.max\" tidak boleh negatif"},
+        {"feed maximum above 100", "{\"feeds\": {\"feed_tetes\": {\"max\": 150}}}", "\"feeds.feed_tetes.max\" di atas 100%"},
+        {"category maximum above 100", "{\"categories\": {\"CONCENTRATE\": {\"max\": 100.5}}}",
+         "\"categories.CONCENTRATE.max\" di atas 100%"},
+        {"tag minimum above 100", "{\"tags\": {\"roughage\": {\"min\": 101}}}", "\"tags.roughage.min\" di atas 100%"},
+        {"duplicate key", "{\"nutrients\": {\"ash_pct\": {\"max\": 10},\n  \"ash_pct\": {\"max\": 8}}}",
+         "kunci ganda \"ash_pct\" (baris 2)"},
+        {"duplicate key inside a limit", "{\"feeds\": {\"feed_tetes\": {\"max\": 10, \"max\": 50}}}", "kunci ganda \"max\""},
+        {"duplicate top-level key", "{\"standard\": \"sni\",\n\"standard\": \"nrc\"}", "kunci ganda \"standard\" (baris 2)"},
+        {"number out of range", "{\"nutrients\": {\n\"ash_pct\": {\"max\": 1e309}}}", "di luar jangkauan double: 1e309 (baris 2)"},
+        // An unknown name lists the valid ones.
+        {"unknown nutrient lists the keys", "{\"nutrients\": {\"protein\": {\"min\": 13}}}",
+         "yang dikenal: dry_matter_pct, crude_protein_pct, tdn_pct, crude_fiber_pct, ether_extract_pct, calcium_pct, "
+         "phosphorus_pct, ca_p_ratio, ndf_pct, adf_pct, nem_mcal_kg, neg_mcal_kg, ash_pct"},
+        {"unknown category lists the codes", "{\"categories\": {\"FORAGE\": {\"min\": 10}}}",
+         "yang dikenal: SAWIT_BIOMASS, CONCENTRATE, GREEN_FORAGE, MINERAL_SUPPLEMENT"},
+        {"unknown tag lists the tags", "{\"tags\": {\"hay\": {\"min\": 5}}}", "Tag tidak dikenal \"tags.hay\""},
+        {"unknown top-level key lists the keys", "{\"limit\": 1}", "yang dikenal: standard, basis, nutrients"},
+        {"warning level on an inclusion", "{\"feeds\": {\"feed_tetes\": {\"warn_below\": 5}}}", "\"warn_below\" di \"feeds.feed_tetes\""},
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("batas.json");
@@ -277,6 +301,41 @@ TEST_F(FormulateModeTest, BadLimitsFilesNameTheLineOrKey) {
         EXPECT_EQ(result.status, 2) << c.label << ": " << result.err;
         EXPECT_NE(result.err.find(c.named), std::string::npos) << c.label << ": " << result.err;
         EXPECT_EQ(result.out, "") << c.label;
+    }
+}
+
+// The shipped limits: the roughage minimum is met on feeds tagged roughage
+// in data/feed-tags.json (counted here from the tag file, not the report),
+// salt and premix are in, the mix is not a wet by-product slurry, and every
+// figure names its source.
+TEST_F(FormulateModeTest, ShippedLimitsGiveARationWithRoughageSaltAndPremix) {
+    const json doc = runJson({"--limits", SHIPPED_LIMITS});
+    ASSERT_EQ(doc["status"], "optimal");
+    const json tags = json::parse(readFile(sourcePath("data/feed-tags.json")));
+    double roughage = 0.0;
+    std::map<std::string, double> share;
+    for (const json& feed : doc["feeds"]) {
+        const std::string id = feed["id"];
+        share[id] = feed["dm_pct"].get<double>();
+        if (tags.contains(id)) {
+            for (const json& tag : tags[id]["tags"]) {
+                if (tag == "roughage") roughage += feed["dm_pct"].get<double>();
+            }
+        }
+    }
+    EXPECT_GE(roughage, 10.0 - 1e-6);
+    EXPECT_GE(share["feed_garam"], 0.25 - 1e-6);
+    EXPECT_GE(share["feed_premix_tarvello"], 1.0 - 1e-6);
+    EXPECT_LE(share["feed_onggok"], 30.0 + 1e-6);
+    EXPECT_GE(doc["nutrients"]["dry_matter_pct"].get<double>(), 50.0 - 1e-6);
+    // Leucaena is a protein forage and no roughage.
+    EXPECT_FALSE(tags.contains("feed_lamtoro"));
+
+    const json limits = json::parse(readFile(SHIPPED_LIMITS));
+    for (const char* section : {"nutrients", "tags", "categories", "feeds"}) {
+        for (const auto& [name, limit] : limits[section].items()) {
+            EXPECT_TRUE(limit.contains("source") && !limit["source"].get<std::string>().empty()) << name;
+        }
     }
 }
 
