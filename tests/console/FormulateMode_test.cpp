@@ -120,19 +120,31 @@ TEST_F(FormulateModeTest, JsonDocumentAgreesWithTheNutritionEngineAndMeetsItsBou
 
 TEST_F(FormulateModeTest, ReportShowsTheSameRationAndAReproducibleSaving) {
     const json doc = runJson({"--limits", LIMITS});
-    const RunResult first = run({"--limits", LIMITS});
-    ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.err, "");
-    EXPECT_NE(first.out.find("[FORMULASI] RANSUM BIAYA TERENDAH EKSAK"), std::string::npos);
-    EXPECT_NE(first.out.find("Status        : OPTIMAL"), std::string::npos);
+    const RunResult limited = run({"--limits", LIMITS});
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    EXPECT_NE(limited.out.find("[FORMULASI] RANSUM BIAYA TERENDAH EKSAK"), std::string::npos);
+    EXPECT_NE(limited.out.find("Status        : OPTIMAL"), std::string::npos);
     char cost[64];
     std::snprintf(cost, sizeof cost, "Biaya per BK  : Rp %.2f / kg BK", doc["cost_per_kg_dm"].get<double>());
-    EXPECT_NE(first.out.find(cost), std::string::npos) << first.out;
+    EXPECT_NE(limited.out.find(cost), std::string::npos) << limited.out;
     for (const json& feed : doc["feeds"]) {
-        EXPECT_NE(first.out.find(feed["name"].get<std::string>().substr(0, 38)), std::string::npos) << feed["name"];
+        EXPECT_NE(limited.out.find(feed["name"].get<std::string>().substr(0, 38)), std::string::npos) << feed["name"];
     }
-    EXPECT_NE(first.out.find("Batas Mengikat & Harga Bayangan (Rp per kg BK per satuan batas)"), std::string::npos);
+    EXPECT_NE(limited.out.find("Batas Mengikat & Harga Bayangan (Rp per kg BK per satuan batas)"), std::string::npos);
+    // The optimiser holds no limits file: the comparison says so in one line
+    // instead of printing figures for other terms than the run's.
+    EXPECT_NE(limited.out.find("Penghematan vs Optimasi GA (MODUL 2): tidak dibandingkan, GA MODUL 2 tidak memegang "
+                               "batas tambahan dari " + LIMITS),
+              std::string::npos)
+        << limited.out;
+    EXPECT_EQ(limited.out.find("Hemat per kg BK"), std::string::npos);
+
+    // Under the standard alone it compares, on the run's standard.
+    const RunResult first = run({});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
     EXPECT_NE(first.out.find("GA hanya menilai PK, TDN, SK dan rasio Ca:P"), std::string::npos);
+    EXPECT_NE(first.out.find("(MODUL 2: 25 pakan pertama, standar SNI, seed 7531)"), std::string::npos);
 
     // Saving per day = MODUL 7's DM demand (3688 kg) x saving per kg DM.
     const std::regex perKg("Hemat per kg BK      : Rp (-?[0-9.]+)");
@@ -145,7 +157,13 @@ TEST_F(FormulateModeTest, ReportShowsTheSameRationAndAReproducibleSaving) {
     EXPECT_NEAR(std::stod(day[1]), std::stod(kg[1]) * 3688.0, 0.01 * 3688.0);
 
     // The optimiser is seeded: the whole report repeats byte for byte.
-    EXPECT_EQ(run({"--limits", LIMITS}).out, first.out);
+    EXPECT_EQ(run({}).out, first.out);
+
+    const RunResult nrc = run({"--standard=nrc"});
+    EXPECT_NE(nrc.out.find("standar NRC, seed 7531"), std::string::npos) << nrc.out;
+    EXPECT_NE(nrc.out.find("Batas NRC yang tidak dipenuhi ransum GA"), std::string::npos) << nrc.out;
+    const RunResult asFed = run({"--basis", "as-fed"});
+    EXPECT_NE(asFed.out.find("tidak dibandingkan, GA MODUL 2 hanya menghitung biaya per kg BK"), std::string::npos);
 }
 
 TEST_F(FormulateModeTest, CommandLineOverridesTheFileAndFeedsTakesTheCatalogueOrder) {
