@@ -2,6 +2,7 @@
 
 #include "console/ConsoleFormat.h"
 #include "console/Modules.h"
+#include "console/TerminalText.h"
 #include "engines/CattleClassesEngine.h"
 #include "engines/GeneticOptimizer.h"
 #include "engines/RationVocabulary.h"
@@ -68,15 +69,15 @@ std::string boundsText(const FormulationResult& r, const std::string& name, bool
 
 void printInfeasible(std::ostream& out, const FormulationResult& r) {
     out << "Status        : TIDAK LAYAK (INFEASIBLE)\n";
-    out << r.message << '\n';
+    out << terminalText(r.message) << '\n';
     out << "\nHimpunan batas yang saling bertentangan (minimal, bersama syarat total 100%):\n";
     for (const ConflictBound& b : r.conflict) {
-        out << " \xE2\x80\xA2 " << std::left << std::setw(36) << b.name << " " << std::setw(4) << kindText(b.kind) << " "
+        out << " \xE2\x80\xA2 " << std::left << column(b.name, 36) << " " << std::setw(4) << kindText(b.kind) << " "
             << number2(b.bound) << '\n';
     }
     out << "\nTingkat terbaik yang dapat dicapai (pelanggaran berbobot terkecil):\n";
     for (const RelaxedBound& b : r.relaxation) {
-        out << " \xE2\x80\xA2 " << std::left << std::setw(36) << b.name << " " << std::setw(4) << kindText(b.kind) << " "
+        out << " \xE2\x80\xA2 " << std::left << column(b.name, 36) << " " << std::setw(4) << kindText(b.kind) << " "
             << number2(b.bound) << " -> tercapai " << number2(b.reachable) << '\n';
     }
 }
@@ -116,7 +117,7 @@ void printRation(std::ostream& out, const FormulationResult& r) {
     for (const BoundReport& b : r.bounds) {
         if (!b.binding) continue;
         any = true;
-        out << " \xE2\x80\xA2 " << std::left << std::setw(36) << b.name << " " << std::setw(4) << kindText(b.kind) << " "
+        out << " \xE2\x80\xA2 " << std::left << column(b.name, 36) << " " << std::setw(4) << kindText(b.kind) << " "
             << std::right << std::setw(10) << number2(b.bound) << " : Rp " << number2(b.shadowPrice) << '\n';
     }
     if (!any) out << " (tidak ada batas yang mengikat)\n";
@@ -124,7 +125,7 @@ void printRation(std::ostream& out, const FormulationResult& r) {
     out << "\nPakan di Luar Ransum Terdekat untuk Masuk (harga masuk per kg as-fed):\n";
     for (std::size_t i = 0; i < r.excluded.size() && i < EXCLUDED_SHOWN; ++i) {
         const ExcludedFeed& e = r.excluded[i];
-        out << " \xE2\x80\xA2 " << std::left << std::setw(45) << e.name << " : Rp " << number2(e.entryPricePerKg)
+        out << " \xE2\x80\xA2 " << std::left << column(e.name, 45) << " : Rp " << number2(e.entryPricePerKg)
             << " (kini Rp " << number2(e.pricePerKg) << ")\n";
     }
     if (r.excluded.empty()) out << " (semua pakan masuk ransum)\n";
@@ -134,7 +135,7 @@ void printRation(std::ostream& out, const FormulationResult& r) {
 } // namespace
 
 void printSweep(std::ostream& out, const SweepRequest& request, const SweepResult& sweep) {
-    out << "\nSweep " << request.target << " dari " << number2(request.from) << " ke " << number2(request.to)
+    out << "\nSweep " << terminalText(request.target) << " dari " << number2(request.from) << " ke " << number2(request.to)
         << " langkah " << number2(request.step) << ":\n";
     out << std::right << std::setw(12) << "Nilai" << "   " << std::left << std::setw(14) << "Status" << std::right
         << std::setw(16) << "Rp/kg As-Fed" << std::setw(16) << "Rp/kg BK" << '\n';
@@ -150,10 +151,10 @@ void printSweep(std::ostream& out, const SweepRequest& request, const SweepResul
 
 void printFormulationReport(std::ostream& out, const ReportHeading& heading, const FormulationResult& result) {
     printModuleHeader(out, BOLD_CYAN, "[FORMULASI] RANSUM BIAYA TERENDAH EKSAK (PROGRAM LINEAR, COIN-OR CLP)");
-    out << "Database      : " << heading.databasePath << " (hanya baca)\n";
+    out << "Database      : " << terminalText(heading.databasePath) << " (hanya baca)\n";
     out << "Standar       : " << result.standardName << '\n';
     out << "Basis biaya   : per " << basisUnit(result.basis) << '\n';
-    out << "Batas tambahan: " << heading.limitsText << '\n';
+    out << "Batas tambahan: " << terminalText(heading.limitsText) << '\n';
     out << "Pakan dihitung: " << heading.feedsUsed << " dari " << heading.catalogueRows << " baris katalog\n";
     if (result.status == FormulationStatus::Optimal) {
         printRation(out, result);

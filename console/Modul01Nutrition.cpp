@@ -20,14 +20,14 @@ constexpr int TABLE_WIDTH = 67;
 constexpr double BATCH_KG = 100.0;
 const char* const UNKNOWN_COST = "tak diketahui"; // 13 wide, as "Rp " and the number
 
-// A negative or non-finite price is no known price, so no cost built on it
-// is one either.
+// A price that is NULL, text, negative or not finite is no known price, so
+// no cost built on it is one either.
 bool costKnown(const std::vector<RationItem>& ration, const FeedMap& feedMap, const RationNutrientSummary& s) {
     for (const RationItem& item : ration) {
         const auto found = feedMap.find(item.feedId);
         if (found == feedMap.end()) continue;
         const double price = found->second.pricePerKg;
-        if (!std::isfinite(price) || price < 0) return false;
+        if (!found->second.priceKnown || !std::isfinite(price) || price < 0) return false;
     }
     return std::isfinite(s.costPerKgAsFed) && s.costPerKgAsFed >= 0 && std::isfinite(s.costPerKgDryMatter) &&
            s.costPerKgDryMatter >= 0;

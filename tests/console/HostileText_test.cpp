@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace Tarvello::test {
@@ -71,6 +72,33 @@ TEST(HostileText, NamesFromTheDatabaseReachTheTerminalVisibly) {
     }
     EXPECT_EQ(firstControl(out), "") << "standard output, colours removed";
     EXPECT_EQ(firstControl(coloured.run.err), "") << "standard error";
+}
+
+// The formulation mode: its report names the feeds, its errors echo the
+// limits file's keys.
+TEST(HostileText, FormulationShowsNamesAndKeysVisibly) {
+    TempDir dir;
+    const std::string path = dir.file("tarvello_desktop.db");
+    createDemoDatabase(path);
+    execSql(path, "UPDATE feeds SET name = name || " + std::string(HOSTILE) + ";");
+
+    const BoundedRun report =
+        runBounded(FEEDLOT_CONSOLE_PATH, {"--formulate", "--db", path}, dir.path(), {"NO_COLOR=1"}, 120000);
+    ASSERT_FALSE(report.timedOut);
+    EXPECT_EQ(report.run.status, 0) << report.run.err;
+    EXPECT_EQ(firstControl(report.run.out), "") << "standard output";
+    EXPECT_EQ(firstControl(report.run.err), "") << "standard error";
+    EXPECT_NE(report.run.out.find("\\x1B[2J"), std::string::npos) << report.run.out;
+
+    const std::string limits = dir.file("limits.json");
+    // JSON spells the controls as escapes; the parsed key holds them raw.
+    std::ofstream(limits) << R"({"nutrients": {"\u001b]0;pwned\u0007": {"min": 1}}})";
+    const BoundedRun refused = runBounded(FEEDLOT_CONSOLE_PATH, {"--formulate", "--db", path, "--limits", limits},
+                                          dir.path(), {"NO_COLOR=1"}, 120000);
+    ASSERT_FALSE(refused.timedOut);
+    EXPECT_NE(refused.run.status, 0);
+    EXPECT_EQ(firstControl(refused.run.err), "") << refused.run.err;
+    EXPECT_NE(refused.run.err.find("\\x1B]0;pwned\\x07"), std::string::npos) << refused.run.err;
 }
 
 } // namespace

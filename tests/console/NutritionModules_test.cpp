@@ -82,7 +82,7 @@ TEST_F(ModuleRun, Modul1WideValuesPushTheLine) {
 // A price that is negative or not finite is no price: the cost is shown as
 // unknown, never as a number built on it.
 TEST_F(ModuleRun, Modul1ShowsACostOnAnUnknownPriceAsUnknown) {
-    for (const char* price : {"-1500", "9e999", "-9e999"}) {
+    for (const char* price : {"-1500", "9e999", "-9e999", "NULL", "'murah'"}) {
         SCOPED_TRACE(price);
         execSql(path, "DELETE FROM feeds;");
         insertFeeds(path, {feedRow("feed_premix_tarvello", "Premix", 100, 20, 60, 5, 2, 1, 1000),
