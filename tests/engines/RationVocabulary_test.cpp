@@ -64,7 +64,7 @@ TEST(RationVocabulary, SlotNutrientsWeighTheirSlotInTheRelaxation) {
 // ration holds: checked on the shares, not on the report's level.
 TEST(RationVocabulary, TagLimitCountsOnlyTheTaggedFeeds) {
     FormulationRequest request;
-    request.feeds = demoFeeds();
+    request.feeds = test::demoFeeds();
     request.standard = NutritionEngine::getStandardSNI();
     request.feedTags = {{"feed_jerami_padi", {"roughage"}}, {"feed_rumput_gajah", {"roughage", "grass"}}};
     request.tagLimits.push_back({"roughage", 25.0, std::nullopt});
