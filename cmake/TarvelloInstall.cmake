@@ -39,8 +39,9 @@ endif()
 #   HEADER       its public header
 #   DESCRIPTION  one line for pkg-config
 #   PC_REQUIRES_PRIVATE  pkg-config modules it links, for static linking
+#   VERSION      the library's own version, when it has one (else the project's)
 function(tarvello_install_shared_library target)
-  cmake_parse_arguments(arg "" "HEADER;DESCRIPTION" "PC_REQUIRES_PRIVATE" ${ARGN})
+  cmake_parse_arguments(arg "" "HEADER;DESCRIPTION;VERSION" "PC_REQUIRES_PRIVATE" ${ARGN})
   get_target_property(name ${target} OUTPUT_NAME)
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
   install(TARGETS ${target} EXPORT TarvelloTargets
@@ -50,6 +51,10 @@ function(tarvello_install_shared_library target)
 
   set(PC_NAME ${name})
   set(PC_DESCRIPTION "${arg_DESCRIPTION}")
+  set(PC_VERSION ${PROJECT_VERSION})
+  if(arg_VERSION)
+    set(PC_VERSION ${arg_VERSION})
+  endif()
   set(PC_REQUIRES_PRIVATE_LINE "")
   if(arg_PC_REQUIRES_PRIVATE)
     list(JOIN arg_PC_REQUIRES_PRIVATE ", " requires)
@@ -68,7 +73,8 @@ tarvello_install_shared_library(libnolvaris_core
 # linked privately into the shared library, so a host needs none of it.
 tarvello_install_shared_library(libnolvaris_exact
   HEADER ${PROJECT_SOURCE_DIR}/core/nolvaris_exact.h
-  DESCRIPTION "Tarvello exact least-cost ration solver, a drop-in for solve_least_cost_simplex")
+  DESCRIPTION "Tarvello exact least-cost ration solver, a drop-in for solve_least_cost_simplex"
+  VERSION ${NOLVARIS_EXACT_LIBRARY_VERSION})
 
 # The ration limits that --formulate --limits reads, as a starting point.
 install(FILES ${PROJECT_SOURCE_DIR}/data/ration-limits.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvello)

@@ -3,14 +3,13 @@
 //
 // Debian builds Clp with assertions on, so every number is checked before it
 // reaches Clp, and an assertion there would end the host. Clp's answers are
-// not taken on trust either: a reported optimum must pass our own check of
-// the optimality conditions, or the programme is solved again the careful way.
+// not taken on trust either: the LP layer (compiled into this library, its
+// symbols kept inside by the version script) certifies every optimum.
 
 #include "core/nolvaris_exact.h"
 
-#include <ClpFactorization.hpp>
-#include <ClpSimplex.hpp>
-#include <CoinError.hpp>
+#include "lp/Ranges.h"
+#include "lp/Solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,8 @@
 #include <limits>
 #include <new>
 #include <vector>
+
+namespace lp = Tarvello::lp;
 
 namespace {
 
@@ -31,14 +32,13 @@ constexpr int DECIMALS[SLOTS] = {2, 2, 3, 3, 2};
 // At 1 % or less a dry-matter figure counts as missing elsewhere in the core
 // (calculate_adjusted_asfed_kg); such a feed would only add price and water.
 constexpr double MIN_DRY_MATTER_PCT = 1;
-constexpr double MAX_ANALYSIS = 1e6;
-constexpr double MAX_PRICE = 1e9;
+// Targets keep their own documented range; analyses and prices the LP
+// layer's.
+constexpr double MAX_TARGET = 1e6;
+constexpr double MAX_ANALYSIS = lp::ANALYSIS.high;
+constexpr double MAX_PRICE = lp::PRICE.high;
 constexpr double LISTED_SHARE_MIN = 1e-9;
 constexpr int LISTED_FEEDS = 64;
-// Clp's general factorisation reserves about 2 MB per solve whatever the
-// size; on programmes this small its dense one is many times faster.
-constexpr int DENSE_FACTORISATION_ROWS = 100;
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 const char* const MSG_INVALID_INPUT = "Invalid input parameters.";
 const char* const MSG_OPTIMAL = "optimal";
@@ -71,7 +71,7 @@ bool within(double value, double low, double high) {
 bool validate(const NativeFeedInput* feeds, int feedCount, const double* target, char* message,
               std::size_t messageSize) {
     for (int k = 0; k < SLOTS; ++k) {
-        if (!within(target[k], -MAX_ANALYSIS, MAX_ANALYSIS)) {
+        if (!within(target[k], -MAX_TARGET, MAX_TARGET)) {
             std::snprintf(message, messageSize,
                           "Invalid input: target %d is not a finite number within +-1e6.", k + 1);
             return false;
@@ -127,156 +127,30 @@ Problem takePart(const NativeFeedInput* feeds, int feedCount, const double* targ
 
 // ---- Linear programmes -------------------------------------------------------
 
-// A small programme held densely: min cost.x, rowLower <= A x <= rowUpper,
-// colLower <= x <= colUpper.
-struct Lp {
-    int rows = 0;
-    int cols = 0;
-    std::vector<double> a; // column after column
-    std::vector<double> cost, colLower, colUpper, rowLower, rowUpper;
-
-    Lp(int rowCount, int colCount)
-        : rows(rowCount), cols(colCount),
-          a(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(colCount), 0.0),
-          cost(static_cast<std::size_t>(colCount), 0.0),
-          colLower(static_cast<std::size_t>(colCount), 0.0),
-          colUpper(static_cast<std::size_t>(colCount), INF),
-          rowLower(static_cast<std::size_t>(rowCount), -INF),
-          rowUpper(static_cast<std::size_t>(rowCount), INF) {}
-
-    double& at(int row, int col) {
-        return a[static_cast<std::size_t>(col) * static_cast<std::size_t>(rows) +
-                 static_cast<std::size_t>(row)];
-    }
-    double at(int row, int col) const {
-        return a[static_cast<std::size_t>(col) * static_cast<std::size_t>(rows) +
-                 static_cast<std::size_t>(row)];
-    }
-};
-
-enum class LpStatus { Optimal, Infeasible, Failed };
+enum class LpStatus { Optimal, Infeasible, Failed, OutOfMemory };
 
 struct LpSolution {
     LpStatus status = LpStatus::Failed;
     std::vector<double> x;
 };
 
-// Our own check of Clp's answer: primal feasibility, dual feasibility and
-// complementary slackness, each within a tolerance a little above Clp's own.
-bool certified(const Lp& lp, const double* x, const double* y) {
-    double largestDual = 0;
-    for (int i = 0; i < lp.rows; ++i) largestDual = std::max(largestDual, std::fabs(y[i]));
-    const double dualTol = 1e-6 * (1 + largestDual);
-
-    for (int i = 0; i < lp.rows; ++i) {
-        double activity = 0;
-        double size = 0;
-        for (int j = 0; j < lp.cols; ++j) {
-            activity += lp.at(i, j) * x[j];
-            size += std::fabs(lp.at(i, j) * x[j]);
-        }
-        const double tol = 1e-6 + 1e-9 * size;
-        const double lower = lp.rowLower[static_cast<std::size_t>(i)];
-        const double upper = lp.rowUpper[static_cast<std::size_t>(i)];
-        if (!std::isfinite(activity) || !std::isfinite(y[i])) return false;
-        if (activity < lower - tol || activity > upper + tol) return false;
-        if (activity > lower + tol && y[i] > dualTol) return false;
-        if (activity < upper - tol && y[i] < -dualTol) return false;
-    }
-    for (int j = 0; j < lp.cols; ++j) {
-        const auto c = static_cast<std::size_t>(j);
-        const double lower = lp.colLower[c];
-        const double upper = lp.colUpper[c];
-        const double tol = 1e-6 + 1e-9 * std::max(std::fabs(x[j]), 1.0);
-        if (!std::isfinite(x[j]) || x[j] < lower - tol || x[j] > upper + tol) return false;
-        double reduced = lp.cost[c];
-        double size = std::fabs(lp.cost[c]);
-        for (int i = 0; i < lp.rows; ++i) {
-            reduced -= y[i] * lp.at(i, j);
-            size += std::fabs(y[i] * lp.at(i, j));
-        }
-        const double reducedTol = 1e-6 + 1e-9 * size;
-        if (x[j] > lower + tol && reduced > reducedTol) return false;
-        if (x[j] < upper - tol && reduced < -reducedTol) return false;
-    }
-    return true;
-}
-
-// First Clp's primal simplex unscaled, with the dense factorisation (fast,
-// and right on nearly every programme we build); when its answer fails the
-// check, the dual simplex with scaling and the general factorisation.
-LpSolution solveLp(const Lp& lp) {
-    std::vector<CoinBigIndex> start;
-    std::vector<int> index;
-    std::vector<double> value;
-    start.reserve(static_cast<std::size_t>(lp.cols) + 1);
-    for (int j = 0; j < lp.cols; ++j) {
-        start.push_back(static_cast<CoinBigIndex>(index.size()));
-        for (int i = 0; i < lp.rows; ++i) {
-            const double v = lp.at(i, j);
-            if (v != 0) {
-                index.push_back(i);
-                value.push_back(v);
-            }
-        }
-    }
-    start.push_back(static_cast<CoinBigIndex>(index.size()));
-    // Clp reads infinite bounds as its own large number.
-    const auto clpBounds = [](const std::vector<double>& bounds) {
-        std::vector<double> out(bounds);
-        for (double& b : out) {
-            if (b == INF) b = COIN_DBL_MAX;
-            if (b == -INF) b = -COIN_DBL_MAX;
-        }
-        return out;
-    };
-    const std::vector<double> colLower = clpBounds(lp.colLower);
-    const std::vector<double> colUpper = clpBounds(lp.colUpper);
-    const std::vector<double> rowLower = clpBounds(lp.rowLower);
-    const std::vector<double> rowUpper = clpBounds(lp.rowUpper);
-
+// The LP layer's certified solve. First Clp's primal simplex unscaled, with
+// the dense factorisation (fast, and right on nearly every programme we
+// build); when its answer fails the certificate, the dual simplex and the
+// scaled primal.
+LpSolution solveLp(const lp::Model& model) {
+    lp::SolveOptions options;
+    options.ladder = {lp::Method::PrimalUnscaled, lp::Method::Dual, lp::Method::Primal};
+    lp::Solution solved = lp::solve(model, options);
     LpSolution solution;
-    // Room for the answer before Clp runs, so that nothing of ours can fail
-    // while a model is alive.
-    std::vector<double> x(static_cast<std::size_t>(lp.cols), 0.0);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const bool careful = attempt == 1;
-        // Clp is not exception-safe: once an allocation inside it has failed,
-        // destroying the model can crash. It is then left behind, a leak on
-        // the way out of memory rather than a crash in the host.
-        auto* model = new ClpSimplex;
-        model->setLogLevel(0);
-        model->scaling(careful ? 3 : 0);
-        model->setMaximumIterations(10000 + 50 * (lp.rows + lp.cols));
-        model->loadProblem(lp.cols, lp.rows, start.data(), index.data(), value.data(),
-                           colLower.data(), colUpper.data(), lp.cost.data(), rowLower.data(),
-                           rowUpper.data());
-        if (!careful && lp.rows <= DENSE_FACTORISATION_ROWS) {
-            model->factorization()->setGoDenseThreshold(DENSE_FACTORISATION_ROWS);
-            model->factorization()->goDenseOrSmall(lp.rows);
-        }
-        if (careful) {
-            model->dual();
-        } else {
-            model->primal();
-        }
-        const int status = model->status();
-        const bool proven =
-            status == 0 && certified(lp, model->primalColumnSolution(), model->dualRowSolution());
-        if (proven) {
-            const double* solved = model->primalColumnSolution();
-            std::copy(solved, solved + lp.cols, x.begin());
-        }
-        delete model;
-        if (status == 1) {
-            solution.status = LpStatus::Infeasible;
-            return solution;
-        }
-        if (proven) {
-            solution.status = LpStatus::Optimal;
-            solution.x = std::move(x);
-            return solution;
-        }
+    switch (solved.status) {
+    case lp::Status::Optimal:
+        solution.status = LpStatus::Optimal;
+        solution.x = std::move(solved.x);
+        break;
+    case lp::Status::Infeasible: solution.status = LpStatus::Infeasible; break;
+    case lp::Status::OutOfMemory: solution.status = LpStatus::OutOfMemory; break;
+    default: solution.status = LpStatus::Failed; break;
     }
     return solution;
 }
@@ -292,27 +166,18 @@ double difference(double value, double target) {
 // Shares x (% as fed). A ratio bound, level = sum(n x dm) / sum(x dm) >= t,
 // becomes sum((n - t) dm x) >= 0 because the ration's dry matter is
 // positive: every feed taking part has some.
-Lp costProgramme(const Problem& problem, const double* target) {
+lp::Model costProgramme(const Problem& problem, const double* target) {
     const int n = static_cast<int>(problem.feeds.size());
-    Lp lp(1 + SLOTS, n);
-    lp.rowLower[0] = lp.rowUpper[0] = 100;
-    for (int k = 0; k < SLOTS; ++k) {
-        if (k == MAX_SLOT) {
-            lp.rowUpper[static_cast<std::size_t>(1 + k)] = 0;
-        } else {
-            lp.rowLower[static_cast<std::size_t>(1 + k)] = 0;
-        }
-    }
+    lp::Model model;
+    model.addRow(lp::Sense::Equal, 100);
+    for (int k = 0; k < SLOTS; ++k) model.addRow(k == MAX_SLOT ? lp::Sense::LessEqual : lp::Sense::GreaterEqual, 0);
     for (int j = 0; j < n; ++j) {
         const Feed& feed = problem.feeds[static_cast<std::size_t>(j)];
-        lp.at(0, j) = 1;
-        for (int k = 0; k < SLOTS; ++k) {
-            lp.at(1 + k, j) = difference(feed.slot[k], target[k]) * feed.dm;
-        }
-        lp.cost[static_cast<std::size_t>(j)] = feed.price / 100;
-        lp.colUpper[static_cast<std::size_t>(j)] = feed.cap;
+        model.addColumn(feed.price / 100, 0, feed.cap);
+        model.addEntry(0, j, 1);
+        for (int k = 0; k < SLOTS; ++k) model.addEntry(1 + k, j, difference(feed.slot[k], target[k]) * feed.dm);
     }
-    return lp;
+    return model;
 }
 
 // The least weighted violation, in the levels' own units, is linear-
@@ -320,48 +185,37 @@ Lp costProgramme(const Problem& problem, const double* target) {
 // y = x / D with D the ration's dry matter, so sum(dm y) = 1 and each level
 // is sum(n dm y). A cap x <= u reads y <= u/100 s with s = sum(y). Columns:
 // y (one per feed), v (one violation per slot), s.
+// Held sparsely: each cap row has two entries, so 20,000 capped feeds make
+// 20,000 short rows rather than a dense square.
 struct Elastic {
-    Lp lp;
+    lp::Model model;
     int n;
 };
 
 Elastic elasticProgramme(const Problem& problem) {
     const int n = static_cast<int>(problem.feeds.size());
-    int capped = 0;
-    for (const Feed& feed : problem.feeds) capped += feed.cap < 100 ? 1 : 0;
     const int sumRow = 1 + SLOTS;
-    const int s = n + SLOTS;
-    Elastic elastic{Lp(1 + SLOTS + 1 + capped, n + SLOTS + 1), n};
-    Lp& lp = elastic.lp;
-    lp.rowLower[0] = lp.rowUpper[0] = 1;
+    Elastic elastic{lp::Model(), n};
+    lp::Model& model = elastic.model;
+    model.addRow(lp::Sense::Equal, 1);
     for (int k = 0; k < SLOTS; ++k) {
-        const auto row = static_cast<std::size_t>(1 + k);
-        const int v = n + k;
-        if (k == MAX_SLOT) {
-            lp.rowUpper[row] = problem.target[k];
-            lp.at(1 + k, v) = -1;
-        } else {
-            lp.rowLower[row] = problem.target[k];
-            lp.at(1 + k, v) = 1;
-        }
-        lp.cost[static_cast<std::size_t>(v)] = WEIGHTS[k];
+        model.addRow(k == MAX_SLOT ? lp::Sense::LessEqual : lp::Sense::GreaterEqual, problem.target[k]);
     }
-    lp.rowLower[static_cast<std::size_t>(sumRow)] = 0;
-    lp.rowUpper[static_cast<std::size_t>(sumRow)] = 0;
-    lp.at(sumRow, s) = -1;
-    int capRow = sumRow + 1;
+    model.addRow(lp::Sense::Equal, 0);
     for (int j = 0; j < n; ++j) {
         const Feed& feed = problem.feeds[static_cast<std::size_t>(j)];
-        lp.at(0, j) = feed.dm;
-        for (int k = 0; k < SLOTS; ++k) lp.at(1 + k, j) = feed.slot[k] * feed.dm;
-        lp.at(sumRow, j) = 1;
-        lp.colUpper[static_cast<std::size_t>(j)] = 1 / feed.dm;
-        if (feed.cap < 100) {
-            lp.at(capRow, j) = 1;
-            lp.at(capRow, s) = -feed.cap / 100;
-            lp.rowUpper[static_cast<std::size_t>(capRow)] = 0;
-            ++capRow;
-        }
+        model.addColumn(0, 0, 1 / feed.dm);
+        model.addEntry(0, j, feed.dm);
+        for (int k = 0; k < SLOTS; ++k) model.addEntry(1 + k, j, feed.slot[k] * feed.dm);
+        model.addEntry(sumRow, j, 1);
+    }
+    for (int k = 0; k < SLOTS; ++k) {
+        model.addColumn(WEIGHTS[k], 0, lp::INF, {{1 + k, k == MAX_SLOT ? -1.0 : 1.0}});
+    }
+    const int s = model.addColumn(0, 0, lp::INF, {{sumRow, -1.0}});
+    for (int j = 0; j < n; ++j) {
+        const Feed& feed = problem.feeds[static_cast<std::size_t>(j)];
+        if (feed.cap < 100) model.addRow(lp::Sense::LessEqual, 0, {{j, 1.0}, {s, -feed.cap / 100}});
     }
     return elastic;
 }
@@ -386,8 +240,8 @@ bool boundMet(int k, double level, double target) {
 
 // Fills the record from the unrounded shares; the message from the levels
 // as the host will see them, unrounded.
-void report(const NativeFeedInput* feeds, const Problem& problem, const Formulation& formulation,
-            NativeFormulationResult* result) {
+int report(const NativeFeedInput* feeds, const Problem& problem, const Formulation& formulation,
+           NativeFormulationResult* result) {
     std::memset(result, 0, sizeof *result);
     double dm = 0;
     double cost = 0;
@@ -433,10 +287,11 @@ void report(const NativeFeedInput* feeds, const Problem& problem, const Formulat
     if (used > 0) {
         std::snprintf(result->message, sizeof result->message,
                       "Not met: %s; closest formulation returned.", unmet);
-    } else {
-        std::snprintf(result->message, sizeof result->message, "%s",
-                      formulation.proven ? MSG_OPTIMAL : MSG_NOT_PROVEN);
+        return NOLVARIS_EXACT_CLOSEST;
     }
+    std::snprintf(result->message, sizeof result->message, "%s",
+                  formulation.proven ? MSG_OPTIMAL : MSG_NOT_PROVEN);
+    return formulation.proven ? NOLVARIS_EXACT_OPTIMAL : NOLVARIS_EXACT_NOT_PROVEN;
 }
 
 // Shares from the elastic programme's y: x = 100 y / sum(y).
@@ -455,6 +310,10 @@ std::vector<double> sharesFromElastic(const std::vector<double>& y, int n) {
 // Returns false with the message set when no formulation came out.
 bool formulate(const Problem& problem, Formulation& formulation, const char*& failure) {
     const LpSolution exact = solveLp(costProgramme(problem, problem.target));
+    if (exact.status == LpStatus::OutOfMemory) {
+        failure = MSG_OUT_OF_MEMORY;
+        return false;
+    }
     if (exact.status == LpStatus::Optimal) {
         formulation.shares = exact.x;
         return true;
@@ -462,9 +321,9 @@ bool formulate(const Problem& problem, Formulation& formulation, const char*& fa
     // Unmet bounds (or a programme Clp could not settle): the least weighted
     // violation first, then the cheapest ration that reaches the same levels.
     const Elastic elastic = elasticProgramme(problem);
-    const LpSolution closest = solveLp(elastic.lp);
+    const LpSolution closest = solveLp(elastic.model);
     if (closest.status != LpStatus::Optimal) {
-        failure = MSG_SOLVER_FAILED;
+        failure = closest.status == LpStatus::OutOfMemory ? MSG_OUT_OF_MEMORY : MSG_SOLVER_FAILED;
         return false;
     }
     // The reached levels as they stand; only when Clp cannot meet them
@@ -480,6 +339,10 @@ bool formulate(const Problem& problem, Formulation& formulation, const char*& fa
         }
         cheapest = solveLp(costProgramme(problem, reached));
         if (cheapest.status == LpStatus::Optimal) break;
+        if (cheapest.status == LpStatus::OutOfMemory) {
+            failure = MSG_OUT_OF_MEMORY;
+            return false;
+        }
     }
     if (cheapest.status == LpStatus::Optimal) {
         formulation.shares = cheapest.x;
@@ -496,15 +359,17 @@ void reject(NativeFormulationResult* result, const char* message) {
 }
 
 int solveExact(const NativeFeedInput* feeds, int feedCount, NativeFormulationResult* result,
-               const double* target) {
+               const double* target, int& outcome) {
     char message[sizeof result->message];
     if (!validate(feeds, feedCount, target, message, sizeof message)) {
         reject(result, message);
+        outcome = NOLVARIS_EXACT_INVALID_INPUT;
         return 0;
     }
     const Problem problem = takePart(feeds, feedCount, target);
     if (problem.feeds.empty()) {
         reject(result, MSG_NO_FEED);
+        outcome = NOLVARIS_EXACT_NO_FEED;
         return 0;
     }
     double capSum = 0;
@@ -515,16 +380,40 @@ int solveExact(const NativeFeedInput* feeds, int feedCount, NativeFormulationRes
         std::snprintf(result->message, sizeof result->message,
                       "Inclusion limits add up to %.6g %%, less than 100 %%: no ration holds them.",
                       capSum);
+        outcome = NOLVARIS_EXACT_LIMITS_BELOW_100;
         return 1;
     }
     Formulation formulation;
     const char* failure = nullptr;
     if (!formulate(problem, formulation, failure)) {
         reject(result, failure);
+        outcome = failure == MSG_OUT_OF_MEMORY ? NOLVARIS_EXACT_OUT_OF_MEMORY : NOLVARIS_EXACT_SOLVER_FAILED;
         return 0;
     }
-    report(feeds, problem, formulation, result);
+    outcome = report(feeds, problem, formulation, result);
     return 1;
+}
+
+int solveWithOutcome(const NativeFeedInput* feeds, int feedCount, NativeFormulationResult* result,
+                     const double* target, int& outcome) {
+    outcome = NOLVARIS_EXACT_INVALID_INPUT;
+    if (feeds == nullptr || feedCount <= 0) {
+        if (result != nullptr) reject(result, MSG_INVALID_INPUT);
+        return 0;
+    }
+    if (result == nullptr) return 0;
+    // Everything the record shows is written after the last call that can
+    // throw, so a failure leaves only the status and the message.
+    try {
+        return solveExact(feeds, feedCount, result, target, outcome);
+    } catch (const std::bad_alloc&) {
+        reject(result, MSG_OUT_OF_MEMORY);
+        outcome = NOLVARIS_EXACT_OUT_OF_MEMORY;
+    } catch (...) {
+        reject(result, MSG_SOLVER_FAILED);
+        outcome = NOLVARIS_EXACT_SOLVER_FAILED;
+    }
+    return 0;
 }
 
 } // namespace
@@ -534,24 +423,22 @@ extern "C" {
 int solve_least_cost_exact(const NativeFeedInput* feeds, int feedCount,
                            NativeFormulationResult* result, double target1Min, double target2Min,
                            double target3Min, double target4Max, double target5Min) {
-    if (feeds == nullptr || feedCount <= 0) {
-        if (result != nullptr) reject(result, MSG_INVALID_INPUT);
-        return 0;
-    }
-    if (result == nullptr) return 0;
     const double target[SLOTS] = {target1Min, target2Min, target3Min, target4Max, target5Min};
-    // Everything the record shows is written after the last call that can
-    // throw, so a failure leaves only the status and the message.
-    try {
-        return solveExact(feeds, feedCount, result, target);
-    } catch (const std::bad_alloc&) {
-        reject(result, MSG_OUT_OF_MEMORY);
-    } catch (const CoinError&) {
-        reject(result, MSG_SOLVER_FAILED);
-    } catch (...) {
-        reject(result, MSG_SOLVER_FAILED);
-    }
-    return 0;
+    int outcome = 0;
+    return solveWithOutcome(feeds, feedCount, result, target, outcome);
 }
+
+int solve_least_cost_exact_outcome(const NativeFeedInput* feeds, int feedCount,
+                                   NativeFormulationResult* result, double target1Min,
+                                   double target2Min, double target3Min, double target4Max,
+                                   double target5Min, int* outcome) {
+    const double target[SLOTS] = {target1Min, target2Min, target3Min, target4Max, target5Min};
+    int code = 0;
+    const int returned = solveWithOutcome(feeds, feedCount, result, target, code);
+    if (outcome != nullptr) *outcome = code;
+    return returned;
+}
+
+int nolvaris_exact_version(void) { return NOLVARIS_EXACT_VERSION; }
 
 } // extern "C"

@@ -10,9 +10,35 @@
 
 #include "nolvaris_core.h"
 
+/* The library's version, MAJOR.MINOR.PATCH. MAJOR is the soname's number
+ * (libnolvaris_exact.so.1) and rises only when a caller must change; MINOR
+ * rises when entry points are added; PATCH with fixes alone. The build takes
+ * the shared object's file version, the pkg-config version and the CMake
+ * package's Tarvello_nolvaris_exact_VERSION from these three lines. */
+#define NOLVARIS_EXACT_VERSION_MAJOR 1
+#define NOLVARIS_EXACT_VERSION_MINOR 1
+#define NOLVARIS_EXACT_VERSION_PATCH 0
+/* One number for comparisons: 10000 MAJOR + 100 MINOR + PATCH. */
+#define NOLVARIS_EXACT_VERSION                                                   \
+    (NOLVARIS_EXACT_VERSION_MAJOR * 10000 + NOLVARIS_EXACT_VERSION_MINOR * 100 + \
+     NOLVARIS_EXACT_VERSION_PATCH)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The outcome of a call, as solve_least_cost_exact_outcome reports it. The
+ * values are fixed: new outcomes get new numbers. */
+enum NolvarisExactOutcome {
+    NOLVARIS_EXACT_OPTIMAL = 0,          /* every bound met, proven cheapest   */
+    NOLVARIS_EXACT_NOT_PROVEN = 1,       /* every bound met, not proven cheapest */
+    NOLVARIS_EXACT_CLOSEST = 2,          /* bounds unmet: closest formulation  */
+    NOLVARIS_EXACT_LIMITS_BELOW_100 = 3, /* caps add up to less than 100 %     */
+    NOLVARIS_EXACT_INVALID_INPUT = 4,    /* null, empty or out-of-range input  */
+    NOLVARIS_EXACT_NO_FEED = 5,          /* no feed above 1 % dry matter       */
+    NOLVARIS_EXACT_OUT_OF_MEMORY = 6,
+    NOLVARIS_EXACT_SOLVER_FAILED = 7
+};
 
 /* Least-cost ration for the five nutrient bounds of solve_least_cost_simplex
  * (slots 1, 2, 3, 5 minimum, slot 4 maximum, % of DM), solved exactly as a
@@ -53,6 +79,21 @@ NOLVARIS_API int solve_least_cost_exact(const NativeFeedInput* feeds, int feedCo
                                         NativeFormulationResult* result, double target1Min,
                                         double target2Min, double target3Min,
                                         double target4Max, double target5Min);
+
+/* solve_least_cost_exact, which it calls with the same arguments and whose
+ * return value and record it passes on, and also the outcome as one of the
+ * NolvarisExactOutcome values in *outcome (when outcome is not null; with a
+ * null result it is NOLVARIS_EXACT_INVALID_INPUT). The codes 0-3 come with a
+ * return of 1, the others with 0. */
+NOLVARIS_API int solve_least_cost_exact_outcome(const NativeFeedInput* feeds, int feedCount,
+                                                NativeFormulationResult* result,
+                                                double target1Min, double target2Min,
+                                                double target3Min, double target4Max,
+                                                double target5Min, int* outcome);
+
+/* The version of the loaded library, as NOLVARIS_EXACT_VERSION computes it;
+ * a host compares it with the header it was built against. */
+NOLVARIS_API int nolvaris_exact_version(void);
 
 #ifdef __cplusplus
 } /* extern "C" */

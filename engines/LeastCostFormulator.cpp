@@ -638,10 +638,10 @@ std::optional<bool> feasible(const Prepared& p, const std::vector<bool>& active)
 // A minimal conflicting set in two steps. The elastic filter: every bound
 // may be violated at a cost; the bounds that the cheapest relaxation
 // violates are made hard, and again, until the hard ones alone admit no
-// ration. Then the deletion filter on those few: drop each in turn and keep
-// it out when the rest stays infeasible. Every deletion solve holds only the
-// candidates' rows, so a request with hundreds of limits costs a handful of
-// small solves instead of one full solve per limit.
+// ration. Then the deletion filter on those few (conflictSet). Every
+// deletion solve holds only the candidates' rows, so a request with hundreds
+// of limits costs a handful of small solves instead of one full solve per
+// limit.
 std::vector<bool> elasticFilter(const Prepared& p) {
     const std::size_t rows = p.rows.size();
     std::vector<bool> hard(rows, false);
@@ -670,13 +670,32 @@ std::vector<bool> elasticFilter(const Prepared& p) {
     return std::vector<bool>(rows, true);  // no verdict: the deletion filter gets every bound
 }
 
+// The deletion filter drops candidates a block at a time while the rest
+// stays infeasible, halving the block when it does not, so a large set of
+// candidates with a small conflict among them costs few solves. A bound kept
+// was tried alone against a superset of what is left, so what is left is
+// minimal.
 std::vector<ConflictBound> conflictSet(const Prepared& p) {
     std::vector<bool> active = elasticFilter(p);
+    std::vector<std::size_t> candidates;
     for (std::size_t r = 0; r < p.rows.size(); ++r) {
-        if (!active[r]) continue;
-        active[r] = false;
+        if (active[r]) candidates.push_back(r);
+    }
+    std::size_t block = std::max<std::size_t>(1, candidates.size() / 4);
+    for (std::size_t i = 0; i < candidates.size();) {
+        const std::size_t k = std::min(block, candidates.size() - i);
+        for (std::size_t c = i; c < i + k; ++c) active[candidates[c]] = false;
         const std::optional<bool> ok = feasible(p, active);
-        if (!ok || *ok) active[r] = true;
+        if (ok && !*ok) {
+            i += k;
+            continue;
+        }
+        for (std::size_t c = i; c < i + k; ++c) active[candidates[c]] = true;
+        if (k == 1) {
+            ++i;
+        } else {
+            block = k / 2;
+        }
     }
     std::vector<ConflictBound> conflict;
     for (std::size_t r = 0; r < p.rows.size(); ++r) {

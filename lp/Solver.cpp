@@ -207,13 +207,13 @@ Certificate certify(const Model& model, const std::vector<double>& x, const std:
     return cert;
 }
 
-Solution solve(const Model& model, const SolveOptions& options) {
+namespace {
+
+// One run of the ladder: Clp's raw verdict per method, Optimal only when the
+// certificate holds. Infeasible and unbounded verdicts are returned as Clp
+// gave them; solve() confirms them.
+Solution runLadder(const Model& model, const SolveOptions& options) {
     Solution out;
-    if (std::optional<std::string> refusal = checkModel(model, options.limits)) {
-        out.status = Status::InvalidModel;
-        out.message = *refusal;
-        return out;
-    }
     const int n = model.columns();
     const int m = model.rows();
     ClpSimplex* live = nullptr;
@@ -296,14 +296,9 @@ Solution solve(const Model& model, const SolveOptions& options) {
             delete live;
             live = nullptr;
             out.method = method;
-            if (status == 1) {
-                out.status = Status::Infeasible;
-                out.message = "infeasible";
-                return out;
-            }
-            if (status == 2) {
-                out.status = Status::Unbounded;
-                out.message = "unbounded";
+            if (status == 1 || status == 2) {
+                out.status = status == 1 ? Status::Infeasible : Status::Unbounded;
+                out.message = failures;
                 return out;
             }
             if (certified) {
@@ -318,7 +313,7 @@ Solution solve(const Model& model, const SolveOptions& options) {
             }
         }
         out.status = Status::Failed;
-        out.message = "no method gave a certified optimum (" + failures + ")";
+        out.message = failures;
     } catch (const std::bad_alloc&) {
         live = nullptr;  // deliberately not deleted, see above
         out = Solution{};
@@ -335,6 +330,94 @@ Solution solve(const Model& model, const SolveOptions& options) {
         out.status = Status::Failed;
         out.message = "solver error";
     }
+    return out;
+}
+
+// The least total violation of the rows, with the columns' bounds held: a
+// programme that always has a finite optimum, certified like any other. Its
+// optimum above the tolerance proves the model infeasible; at zero, feasible.
+// None when that could not be settled.
+std::optional<double> leastViolationOf(const Model& model, const SolveOptions& options, Solution& failure) {
+    Model elastic = model;
+    for (int j = 0; j < elastic.columns(); ++j) elastic.setCost(j, 0.0);
+    double scale = 1.0;
+    for (int i = 0; i < model.rows(); ++i) {
+        elastic.addColumn(1.0, 0.0, INF, {{i, 1.0}});
+        elastic.addColumn(1.0, 0.0, INF, {{i, -1.0}});
+        for (double b : {model.rowLower()[static_cast<std::size_t>(i)], model.rowUpper()[static_cast<std::size_t>(i)]}) {
+            if (std::isfinite(b)) scale = std::max(scale, std::fabs(b));
+        }
+    }
+    SolveOptions plain = options;
+    plain.warmStart = nullptr;
+    const Solution s = runLadder(elastic, plain);
+    if (s.status != Status::Optimal) {
+        if (s.status == Status::OutOfMemory) failure = s;
+        return std::nullopt;
+    }
+    return s.objective / scale;
+}
+
+} // namespace
+
+std::optional<double> leastViolation(const Model& model, const SolveOptions& options) {
+    if (checkModel(model, options.limits)) return std::nullopt;
+    Solution failure;
+    return leastViolationOf(model, options, failure);
+}
+
+Solution solve(const Model& model, const SolveOptions& options) {
+    Solution out;
+    if (std::optional<std::string> refusal = checkModel(model, options.limits)) {
+        out.status = Status::InvalidModel;
+        out.message = *refusal;
+        return out;
+    }
+    out = runLadder(model, options);
+    if (out.status == Status::Optimal || out.status == Status::OutOfMemory) return out;
+
+    // Clp's other verdicts are not taken on trust either: an infeasible or
+    // unbounded stop is checked by the least violation, and a ladder that
+    // found nothing may still be a proven infeasible model.
+    Solution failure;
+    const std::optional<double> violation = leastViolationOf(model, options, failure);
+    if (failure.status == Status::OutOfMemory) return failure;
+    const double tolerance = options.tolerances.primalAbsolute;
+    if (violation && *violation > tolerance) {
+        out.status = Status::Infeasible;
+        out.message = "infeasible (least violation " + number(*violation) + ")";
+        return out;
+    }
+    if (violation && out.status == Status::Unbounded) {
+        out.message = "unbounded";
+        return out;
+    }
+    if (violation && out.status == Status::Infeasible) {
+        // A feasible model stopped as infeasible: the rest of the ladder.
+        SolveOptions rest = options;
+        rest.ladder.clear();
+        bool after = false;
+        for (Method method : options.ladder) {
+            if (after) rest.ladder.push_back(method);
+            after = after || method == out.method;
+        }
+        const int attempts = out.attempts;
+        const std::string earlier = out.message;
+        out = runLadder(model, rest);
+        out.attempts += attempts;
+        if (out.status == Status::Optimal || out.status == Status::OutOfMemory) return out;
+        if (out.status == Status::Unbounded) {
+            out.message = "unbounded";
+            return out;
+        }
+        out.message = earlier + (out.message.empty() ? "" : "; ") + out.message;
+        out.status = Status::Infeasible;
+    }
+    const std::string what = out.status == Status::Infeasible ? "an infeasible stop on a feasible model"
+                                                               : "no method gave a certified optimum";
+    out.status = Status::Failed;
+    out.message = what + " (" + out.message + ")";
+    out.x.clear();
     return out;
 }
 

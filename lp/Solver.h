@@ -113,6 +113,12 @@ Certificate certify(const Model& model, const std::vector<double>& x, const std:
 
 Solution solve(const Model& model, const SolveOptions& options = {});
 
+// Feasibility alone, in one certified solve: the least total violation of
+// the rows (columns' bounds held), scaled by the largest right-hand side.
+// Above Tolerances::primalAbsolute the model is infeasible; none when the
+// question could not be settled (or checkModel refuses the model).
+std::optional<double> leastViolation(const Model& model, const SolveOptions& options = {});
+
 // Cost ranging from a certified solution's basis: for each basic column, the
 // change of its cost (down, up) over which the basis stays optimal; none for
 // an unbounded side. Nonbasic columns get their reduced cost as the down

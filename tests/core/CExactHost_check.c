@@ -25,5 +25,17 @@ int main(void) {
         fprintf(stderr, "failed: %d items, message %s\n", result.itemCount, result.message);
         return 1;
     }
+    {
+        int outcome = -1;
+        if (solve_least_cost_exact_outcome(feeds, 2, &result, 11, 0, 0, 100, 0, &outcome) != 1 ||
+            outcome != NOLVARIS_EXACT_OPTIMAL) {
+            fprintf(stderr, "failed: outcome %d\n", outcome);
+            return 1;
+        }
+    }
+    if (nolvaris_exact_version() != NOLVARIS_EXACT_VERSION) {
+        fprintf(stderr, "library version %d, header %d\n", nolvaris_exact_version(), NOLVARIS_EXACT_VERSION);
+        return 1;
+    }
     return 0;
 }

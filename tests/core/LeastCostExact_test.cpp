@@ -697,5 +697,75 @@ TEST_F(LeastCostExact, ExtremeButValidValuesStillFormulate) {
     }
 }
 
+
+// ---- The outcome as a code -----------------------------------------------------
+
+// The second entry point returns what the first returns and writes the same
+// record, byte for byte, and names the outcome the message describes.
+TEST_F(LeastCostExact, OutcomeCodesNameWhatTheMessageSays) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Targets unmet;
+    unmet.t[0] = 50;  // no feed reaches 50 % in slot 1
+    struct Case {
+        const char* name;
+        std::vector<NativeFeedInput> feeds;
+        Targets targets;
+        int returned;
+        int outcome;
+    };
+    const Case cases[] = {
+        {"optimal", {feed(1, 88, 1000, 0, {10, 60, 0.5, 0.3, 20})}, {}, 1, NOLVARIS_EXACT_OPTIMAL},
+        {"closest", {feed(1, 88, 1000, 0, {10, 60, 0.5, 0.3, 20})}, unmet, 1, NOLVARIS_EXACT_CLOSEST},
+        {"limits below 100", {feed(1, 88, 1000, 40, {10, 60, 0.5, 0.3, 20})}, {}, 1,
+         NOLVARIS_EXACT_LIMITS_BELOW_100},
+        {"NaN price", {feed(1, 88, nan, 0, {10, 60, 0.5, 0.3, 20})}, {}, 0, NOLVARIS_EXACT_INVALID_INPUT},
+        {"no feed", {feed(1, 1, 1000, 0, {10, 60, 0.5, 0.3, 20})}, {}, 0, NOLVARIS_EXACT_NO_FEED},
+        {"empty", {}, {}, 0, NOLVARIS_EXACT_INVALID_INPUT},
+    };
+    for (const Case& c : cases) {
+        NativeFormulationResult plain, coded;
+        std::memset(&plain, 0x5A, sizeof plain);
+        std::memset(&coded, 0x5A, sizeof coded);
+        const Targets& t = c.targets;
+        const NativeFeedInput* data = c.feeds.empty() ? nullptr : c.feeds.data();
+        const int count = static_cast<int>(c.feeds.size());
+        const int first = exact_->solve(data, count, &plain, t.t[0], t.t[1], t.t[2], t.t[3], t.t[4]);
+        int outcome = -1;
+        const int second =
+            exact_->solveWithOutcome(data, count, &coded, t.t[0], t.t[1], t.t[2], t.t[3], t.t[4], &outcome);
+        EXPECT_EQ(first, c.returned) << c.name << ": " << plain.message;
+        EXPECT_EQ(second, first) << c.name;
+        EXPECT_EQ(outcome, c.outcome) << c.name << ": " << coded.message;
+        EXPECT_EQ(std::memcmp(&plain, &coded, sizeof plain), 0) << c.name;
+        // A null outcome pointer is allowed.
+        EXPECT_EQ(exact_->solveWithOutcome(data, count, &coded, t.t[0], t.t[1], t.t[2], t.t[3], t.t[4], nullptr),
+                  first)
+            << c.name;
+    }
+    int outcome = -1;
+    const NativeFeedInput one = feed(1, 88, 1000, 0, {10, 60, 0.5, 0.3, 20});
+    EXPECT_EQ(exact_->solveWithOutcome(&one, 1, nullptr, 0, 0, 0, 100, 0, &outcome), 0);
+    EXPECT_EQ(outcome, NOLVARIS_EXACT_INVALID_INPUT);
+}
+
+// The scaling case of LeastCostScaling_bench at a tenth of its size: every
+// feed capped, a bound out of reach. The caps must hold in the closest
+// formulation, whose programme has one cap row per feed.
+TEST_F(LeastCostExact, ThousandsOfCappedFeedsKeepTheirCaps) {
+    std::vector<NativeFeedInput> feeds;
+    for (int i = 0; i < 2000; ++i) {
+        feeds.push_back(feed(static_cast<uint32_t>(i + 1), 25 + (i * 37) % 65, 400 + (i * 997) % 8000, 1.0,
+                             {6.0 + (i * 13) % 40, 50.0 + (i * 7) % 35, 0.2 + (i % 9) * 0.4, 0.2 + (i % 7) * 0.9,
+                              8.0 + (i * 11) % 30}));
+    }
+    Targets t;
+    t.t[0] = 60;  // above every feed's slot 1
+    NativeFormulationResult r;
+    ASSERT_EQ(solve(feeds, t, r), 1) << r.message;
+    EXPECT_NE(std::string(r.message).find("slot 1 (min)"), std::string::npos) << r.message;
+    EXPECT_EQ(r.itemCount, 64);
+    for (int k = 0; k < r.itemCount; ++k) EXPECT_LE(r.sharesPct[k], 1.0) << k;
+}
+
 } // namespace
 } // namespace Tarvello::test

@@ -65,6 +65,8 @@ TEST(LibraryAbi, NeedsOnlyTheStandardRuntime) {
     for (const auto& library : needed) {
         EXPECT_TRUE(std::regex_match(library, runtime)) << library;
         EXPECT_EQ(library.find("sqlite"), std::string::npos) << library;
+        EXPECT_EQ(library.find("Clp"), std::string::npos) << library << ": the LP solver stays in libnolvaris_exact";
+        EXPECT_EQ(library.find("Coin"), std::string::npos) << library;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // libnolvaris_exact.so as the host sees it: a private copy loaded with
-// dlopen, its one routine called through the pointer dlsym hands out.
+// dlopen, its routines called through the pointers dlsym hands out.
 
 #include "core/nolvaris_exact.h"
 #include "tests/support/TestSupport.h"
@@ -23,7 +23,12 @@ public:
             return;
         }
         solve = reinterpret_cast<decltype(solve)>(::dlsym(handle_, "solve_least_cost_exact"));
+        solveWithOutcome =
+            reinterpret_cast<decltype(solveWithOutcome)>(::dlsym(handle_, "solve_least_cost_exact_outcome"));
+        version = reinterpret_cast<decltype(version)>(::dlsym(handle_, "nolvaris_exact_version"));
         if (solve == nullptr) error_ = "missing solve_least_cost_exact";
+        if (solveWithOutcome == nullptr) error_ = "missing solve_least_cost_exact_outcome";
+        if (version == nullptr) error_ = "missing nolvaris_exact_version";
     }
     ~LoadedExact() {
         if (handle_ != nullptr) ::dlclose(handle_);
@@ -33,6 +38,8 @@ public:
 
     const std::string& error() const { return error_; }
     decltype(&::solve_least_cost_exact) solve = nullptr;
+    decltype(&::solve_least_cost_exact_outcome) solveWithOutcome = nullptr;
+    decltype(&::nolvaris_exact_version) version = nullptr;
 
 private:
     TempDir dir_;

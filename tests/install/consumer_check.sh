@@ -41,6 +41,10 @@ pkg-config --exists nolvaris_core || fail "pkg-config does not find nolvaris_cor
 cc -std=c11 -o "$scratch/pc-host" "$host" $(pkg-config --cflags --libs nolvaris_core)
 LD_LIBRARY_PATH="$prefix/$libdir" "$scratch/pc-host" || fail "host built through pkg-config"
 pkg-config --exists nolvaris_exact || fail "pkg-config does not find nolvaris_exact"
+exact_version="$(sed -nE 's/^#define NOLVARIS_EXACT_VERSION_(MAJOR|MINOR|PATCH) ([0-9]+)$/\2/p' \
+                 "$source/core/nolvaris_exact.h" | paste -sd.)"
+[ "$(pkg-config --modversion nolvaris_exact)" = "$exact_version" ] ||
+  fail "nolvaris_exact.pc says $(pkg-config --modversion nolvaris_exact), the header $exact_version"
 # shellcheck disable=SC2046
 cc -std=c11 -o "$scratch/pc-exact-host" "$exact_host" $(pkg-config --cflags --libs nolvaris_exact)
 LD_LIBRARY_PATH="$prefix/$libdir" "$scratch/pc-exact-host" || fail "exact host built through pkg-config"

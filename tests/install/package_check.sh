@@ -11,6 +11,9 @@ source="$(realpath "$1")" work="$2" version="$3" major="$4"
 shift 4
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 package=tarvello-feedlot
+# libnolvaris_exact's own version, from the macros in its header.
+exact_version="$(sed -nE 's/^#define NOLVARIS_EXACT_VERSION_(MAJOR|MINOR|PATCH) ([0-9]+)$/\2/p' \
+                 "$source/core/nolvaris_exact.h" | paste -sd.)"
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
@@ -39,7 +42,7 @@ trap 'rm -rf "$control" "$scratch"' EXIT
 dpkg-deb -e "$deb" "$control"
 grep -x 'activate-noawait ldconfig' "$control/triggers" >/dev/null || fail "no ldconfig trigger"
 grep -x "libnolvaris_core $major $package (>= $version)" "$control/shlibs" >/dev/null || fail "shlibs: $(cat "$control/shlibs")"
-grep -x "libnolvaris_exact 1 $package (>= $version)" "$control/shlibs" >/dev/null || fail "shlibs: $(cat "$control/shlibs")"
+grep -x "libnolvaris_exact ${exact_version%%.*} $package (>= $version)" "$control/shlibs" >/dev/null || fail "shlibs: $(cat "$control/shlibs")"
 
 echo "== files"
 lib="./usr/lib/$multiarch"
@@ -56,7 +59,7 @@ $lib/libnolvaris_core.so.$major
 $lib/libnolvaris_core.so.$version
 $lib/libnolvaris_exact.so
 $lib/libnolvaris_exact.so.1
-$lib/libnolvaris_exact.so.1.0.0
+$lib/libnolvaris_exact.so.$exact_version
 $lib/pkgconfig/nolvaris_core.pc
 $lib/pkgconfig/nolvaris_exact.pc
 ./usr/share/doc/$package/README.md

@@ -9,7 +9,10 @@ failures=0
 
 make_tree() {
   rm -rf "$tree"/*
-  mkdir -p "$tree"/engines "$tree"/database "$tree"/console "$tree"/core "$tree"/tests/core
+  mkdir -p "$tree"/lp "$tree"/engines "$tree"/database "$tree"/console "$tree"/core "$tree"/tests/core \
+           "$tree"/tests/support
+  printf '#include "lp/Model.h"\n' >"$tree/lp/Model.cpp"
+  printf '#include "lp/Solver.h"\n' >"$tree/core/nolvaris_exact.cpp"
   printf '#include "engines/A.h"\n#include <vector>\n' >"$tree/engines/A.cpp"
   printf '#include "engines/A.h"\n#include "database/D.h"\n' >"$tree/database/D.cpp"
   printf '#include "database/D.h"\n#include "console/C.h"\n' >"$tree/console/C.cpp"
@@ -36,6 +39,9 @@ cases=(
   "database/E.cpp|#include \"console/Modules.h\"|a database unit including the console"
   "core/x.cpp|#include \"engines/Rounding.h\"|the core including an engine"
   "tests/core/U_test.cpp|#include \"database/DatabaseManager.h\"|a core test including the database"
+  "lp/M.cpp|#include \"engines/NutritionEngine.h\"|the LP layer including an engine"
+  "tests/support/ReferenceSimplex.cpp|#include \"lp/Model.h\"|the independent checker including the LP layer"
+  "database/F.cpp|#include \"lp/Solver.h\"|the database including the LP layer"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line what <<<"$c"

@@ -1,0 +1,247 @@
+// The LP layer checked against an independent textbook simplex in long
+// double (tests/support/ReferenceSimplex), on seeded random programmes; its
+// certificate against planted wrong answers; ranging against re-solves; the
+// retry ladder, warm starts and range checks on small cases.
+
+#include "lp/Solver.h"
+#include "tests/support/ReferenceSimplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Tarvello::lp {
+namespace {
+
+// A small diet: two feeds, protein >= 14 % and energy >= 60 % of a unit
+// ration, fibre <= 20, shares summing to one.
+Model smallDiet() {
+    Model m;
+    m.addColumn(1000.0);  // cheap, low protein
+    m.addColumn(3000.0);  // dear, high protein
+    m.addColumn(1800.0);  // middling
+    m.addRow(Sense::Equal, 1.0, {{0, 1.0}, {1, 1.0}, {2, 1.0}});
+    m.addDenseRow(Sense::GreaterEqual, 14.0, {8.0, 40.0, 16.0});
+    m.addDenseRow(Sense::GreaterEqual, 60.0, {70.0, 75.0, 50.0});
+    m.addDenseRow(Sense::LessEqual, 20.0, {30.0, 8.0, 10.0});
+    return m;
+}
+
+TEST(LpCertificate, HoldsForTheSolverAnswerAndCatchesPlantedWrongOnes) {
+    const Model model = smallDiet();
+    const Solution s = solve(model);
+    ASSERT_EQ(s.status, Status::Optimal) << s.message;
+    ASSERT_TRUE(certify(model, s.x, s.rowDual).ok);
+
+    struct Plant {
+        const char* name;
+        std::vector<double> x;
+        std::vector<double> y;
+    };
+    std::vector<double> dearX = {0.0, 0.0, 1.0};  // feasible (16 % protein, 50 energy?) may fail rows
+    std::vector<Plant> plants;
+    {
+        // A feasible ration that is not the cheapest: some of the dear feed
+        // swapped in, with the optimum's duals.
+        std::vector<double> x = s.x;
+        const double move = 0.05;
+        x[1] += move;
+        x[0] -= move;
+        plants.push_back({"a dearer feasible ration", x, s.rowDual});
+    }
+    {
+        std::vector<double> y = s.rowDual;
+        for (std::size_t i = 1; i < y.size(); ++i) {
+            if (std::fabs(y[i]) > 1e-6) y[i] = -y[i];  // a binding minimum's dual with the wrong sign
+        }
+        plants.push_back({"a binding minimum with a negative dual", s.x, y});
+    }
+    plants.push_back({"shares not adding to one", {0.5, 0.2, 0.2}, s.rowDual});
+    plants.push_back({"a negative share", {1.2, 0.2, -0.4}, s.rowDual});
+    plants.push_back({"all duals zero", s.x, std::vector<double>(s.rowDual.size(), 0.0)});
+    for (const Plant& p : plants) {
+        const Certificate c = certify(model, p.x, p.y);
+        EXPECT_FALSE(c.ok) << p.name;
+        EXPECT_FALSE(c.reason.empty()) << p.name;
+    }
+}
+
+// ---- Against the textbook simplex ---------------------------------------------
+
+struct RandomLp {
+    Model model;
+    reference::Problem reference;
+};
+
+RandomLp randomLp(std::mt19937& rng) {
+    std::uniform_int_distribution<int> rowsOf(1, 7), colsOf(2, 10), kindOf(0, 5);
+    std::uniform_real_distribution<double> coef(-5.0, 10.0), cost(-2.0, 10.0), rhs(-5.0, 20.0), up(0.5, 6.0);
+    const int m = rowsOf(rng);
+    const int n = colsOf(rng);
+    RandomLp lp;
+    lp.reference.columns = n;
+    for (int j = 0; j < n; ++j) {
+        const bool capped = kindOf(rng) < 4;  // most are capped, so the programme stays bounded
+        const double u = capped ? std::round(up(rng) * 4) / 4 : INF;
+        const double c = std::round(cost(rng) * 4) / 4;
+        lp.model.addColumn(c, 0.0, u);
+        lp.reference.cost.push_back(c);
+        lp.reference.upper.push_back(capped ? static_cast<long double>(u) : std::numeric_limits<long double>::infinity());
+    }
+    for (int i = 0; i < m; ++i) {
+        std::vector<double> row(static_cast<std::size_t>(n));
+        std::vector<long double> refRow(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            const double v = kindOf(rng) < 2 ? 0.0 : std::round(coef(rng) * 2) / 2;
+            row[static_cast<std::size_t>(j)] = v;
+            refRow[static_cast<std::size_t>(j)] = v;
+        }
+        const int k = kindOf(rng) % 3;
+        const double b = std::round(rhs(rng));
+        const Sense sense = k == 0 ? Sense::GreaterEqual : k == 1 ? Sense::LessEqual : Sense::Equal;
+        lp.model.addDenseRow(sense, b, row);
+        lp.reference.rows.push_back(refRow);
+        lp.reference.rhs.push_back(b);
+        lp.reference.senses.push_back(k == 0   ? reference::Sense::GreaterEqual
+                                      : k == 1 ? reference::Sense::LessEqual
+                                               : reference::Sense::Equal);
+    }
+    return lp;
+}
+
+TEST(LpAgainstTextbookSimplex, SameVerdictAndCostOnSeededRandomProgrammes) {
+    std::mt19937 rng(20261213);
+    int optimal = 0, infeasible = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const RandomLp lp = randomLp(rng);
+        const reference::Answer want = reference::minimise(lp.reference);
+        const Solution got = solve(lp.model);
+        const std::string label = "trial " + std::to_string(trial);
+        if (want.outcome == reference::Outcome::Optimal) {
+            ++optimal;
+            ASSERT_EQ(got.status, Status::Optimal) << label << ": " << got.message;
+            const double expected = static_cast<double>(want.objective);
+            EXPECT_NEAR(lp.model.objective(got.x), expected, 1e-7 * (1.0 + std::fabs(expected))) << label;
+            EXPECT_TRUE(certify(lp.model, got.x, got.rowDual).ok) << label;
+            // The textbook duals satisfy the same certificate on our model.
+            std::vector<double> y(want.dual.begin(), want.dual.end());
+            std::vector<double> x(want.x.begin(), want.x.end());
+            EXPECT_TRUE(certify(lp.model, x, y).ok) << label << ": " << certify(lp.model, x, y).reason;
+            const std::optional<double> violation = leastViolation(lp.model);
+            ASSERT_TRUE(violation.has_value()) << label;
+            EXPECT_LE(*violation, Tolerances{}.primalAbsolute) << label;
+        } else if (want.outcome == reference::Outcome::Infeasible) {
+            ++infeasible;
+            EXPECT_EQ(got.status, Status::Infeasible) << label << ": " << got.message;
+            const std::optional<double> violation = leastViolation(lp.model);
+            ASSERT_TRUE(violation.has_value()) << label;
+            EXPECT_GT(*violation, Tolerances{}.primalAbsolute) << label;
+        } else {
+            // Clp may stop an unbounded model as infeasible (a free column
+            // in no row, say); the layer then says it could not settle it,
+            // and never calls it optimal or infeasible.
+            EXPECT_TRUE(got.status == Status::Unbounded || got.status == Status::Failed)
+                << label << ": " << got.message;
+        }
+    }
+    EXPECT_GT(optimal, 100);
+    EXPECT_GT(infeasible, 20);
+}
+
+// Inside its range, a basic column's cost moves the optimum's cost by the
+// column's value times the change and nothing more: the basis stays optimal.
+TEST(LpRanging, CostsInsideTheirRangesKeepTheBasisOptimal) {
+    std::mt19937 rng(7531);
+    int checked = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        RandomLp lp = randomLp(rng);
+        const Solution s = solve(lp.model);
+        if (s.status != Status::Optimal) continue;
+        const std::vector<CostRange> ranges = costRanging(lp.model, s);
+        ASSERT_EQ(ranges.size(), static_cast<std::size_t>(lp.model.columns()));
+        for (int j = 0; j < lp.model.columns(); ++j) {
+            const CostRange& r = ranges[static_cast<std::size_t>(j)];
+            if (s.basis.columns[static_cast<std::size_t>(j)] != BasisStatus::Basic) continue;
+            for (const double delta : {r.down ? 0.5 * *r.down : -3.0, r.up ? 0.5 * *r.up : 3.0}) {
+                Model moved = lp.model;
+                moved.setCost(j, lp.model.cost()[static_cast<std::size_t>(j)] + delta);
+                const Solution again = solve(moved);
+                ASSERT_EQ(again.status, Status::Optimal) << trial;
+                const double expected = s.objective + delta * s.x[static_cast<std::size_t>(j)];
+                EXPECT_NEAR(again.objective, expected, 1e-6 * (1.0 + std::fabs(expected)))
+                    << "trial " << trial << " column " << j << " delta " << delta;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
+// ---- Ladder, warm start, range checks -----------------------------------------
+
+TEST(LpLadder, EveryMethodStoppedShortEndsAsAFailureNamingEach) {
+    SolveOptions options;
+    options.iterationCap = 1;
+    const Solution s = solve(smallDiet(), options);
+    EXPECT_EQ(s.status, Status::Failed);
+    EXPECT_EQ(s.attempts, 3);
+    for (const char* method : {"dual", "primal", "primal unscaled"}) {
+        EXPECT_NE(s.message.find(method), std::string::npos) << s.message;
+    }
+    EXPECT_TRUE(s.x.empty());
+}
+
+// A cut added after a solve: the warm start from the old basis reaches the
+// cold solve's optimum.
+TEST(LpWarmStart, AddedRowsStartFromThePreviousBasis) {
+    Model model = smallDiet();
+    const Solution first = solve(model);
+    ASSERT_EQ(first.status, Status::Optimal);
+    // Cap the cheapest share below its optimal level.
+    int cheapest = 0;
+    for (int j = 1; j < model.columns(); ++j) {
+        if (first.x[static_cast<std::size_t>(j)] > first.x[static_cast<std::size_t>(cheapest)]) cheapest = j;
+    }
+    model.addRow(Sense::LessEqual, first.x[static_cast<std::size_t>(cheapest)] * 0.8, {{cheapest, 1.0}});
+    SolveOptions warm;
+    warm.warmStart = &first.basis;
+    const Solution cold = solve(model);
+    const Solution fromBasis = solve(model, warm);
+    ASSERT_EQ(cold.status, Status::Optimal);
+    ASSERT_EQ(fromBasis.status, Status::Optimal) << fromBasis.message;
+    EXPECT_NEAR(fromBasis.objective, cold.objective, 1e-9 * std::fabs(cold.objective));
+    EXPECT_GT(cold.objective, first.objective);
+    EXPECT_EQ(fromBasis.basis.rows.size(), static_cast<std::size_t>(model.rows()));
+}
+
+TEST(LpRangeChecks, NumbersClpCannotUseAreRefusedAndNamed) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        void (*change)(Model&, double);
+        const char* named;
+    };
+    const Case cases[] = {
+        {"NaN cost", [](Model& m, double v) { m.setCost(1, v); }, "column 1"},
+        {"cost of 1e25", [](Model& m, double) { m.setCost(2, 1e25); }, "column 2"},
+        {"coefficient of 1e30", [](Model& m, double) { m.addEntry(1, 0, 1e30); }, "row 1, column 0"},
+        {"infinite coefficient", [](Model& m, double) { m.addEntry(2, 1, INF); }, "row 2, column 1"},
+        {"lower bound above upper", [](Model& m, double) { m.setColumnBounds(0, 2.0, 1.0); }, "column 0"},
+        {"row bound of -infinity as upper", [](Model& m, double) { m.setRowBounds(3, -INF, -INF); }, "row 3"},
+        {"NaN right-hand side", [](Model& m, double v) { m.setRowSense(1, Sense::GreaterEqual, v); }, "row 1"},
+        {"entry outside the model", [](Model& m, double) { m.addEntry(9, 0, 1.0); }, "outside"},
+    };
+    for (const Case& c : cases) {
+        Model model = smallDiet();
+        c.change(model, nan);
+        const Solution s = solve(model);
+        EXPECT_EQ(s.status, Status::InvalidModel) << c.name;
+        EXPECT_NE(s.message.find(c.named), std::string::npos) << c.name << ": " << s.message;
+    }
+}
+
+} // namespace
+} // namespace Tarvello::lp
