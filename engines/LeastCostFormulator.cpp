@@ -34,7 +34,8 @@ constexpr double SINGULAR_PIVOT = 1e-11;
 // thousands of feed limits on a large catalogue stay small; a nutrient row
 // keeps one value per feed.
 struct Row {
-    std::string name;
+    BoundId id;
+    std::string name;  // boundName(id), as reports print it
     BoundKind kind = BoundKind::Min;
     double bound = 0.0;
     std::vector<double> num;  // per kg DM of feed j; empty for an inclusion row
@@ -51,7 +52,6 @@ struct Row {
     bool withMargin() const { return z > 0.0 && !sd.empty(); }
 };
 
-using FeedIndex = std::unordered_map<std::string, std::size_t>;
 
 struct Prepared {
     FormulationStatus status = FormulationStatus::Optimal;  // anything else: stop
@@ -63,21 +63,6 @@ struct Prepared {
     // A variability with any spread came with the request: the report then
     // shows each nutrient bound's SD and probability.
     bool spreadsGiven = false;
-};
-
-struct NutrientInfo {
-    ProfileNutrient nutrient;
-    const char* key;
-};
-
-constexpr NutrientInfo NUTRIENTS[] = {
-    {ProfileNutrient::DryMatter, "dry_matter_pct"},       {ProfileNutrient::CrudeProtein, "crude_protein_pct"},
-    {ProfileNutrient::Tdn, "tdn_pct"},                    {ProfileNutrient::CrudeFiber, "crude_fiber_pct"},
-    {ProfileNutrient::EtherExtract, "ether_extract_pct"}, {ProfileNutrient::Calcium, "calcium_pct"},
-    {ProfileNutrient::Phosphorus, "phosphorus_pct"},      {ProfileNutrient::CaPRatio, "ca_p_ratio"},
-    {ProfileNutrient::Ndf, "ndf_pct"},                    {ProfileNutrient::Adf, "adf_pct"},
-    {ProfileNutrient::Nem, "nem_mcal_kg"},                {ProfileNutrient::Neg, "neg_mcal_kg"},
-    {ProfileNutrient::Ash, "ash_pct"},
 };
 
 std::string formatNumber(double value) {
@@ -92,71 +77,53 @@ std::string describe(const std::string& name, BoundKind kind, double bound) {
     return name + " " + kindWord(kind) + " " + formatNumber(bound);
 }
 
-double feedValue(const FeedIngredient& feed, ProfileNutrient nutrient) {
-    switch (nutrient) {
-    case ProfileNutrient::DryMatter: return feed.dryMatterPct;
-    case ProfileNutrient::CrudeProtein: return feed.crudeProteinPct;
-    case ProfileNutrient::Tdn: return feed.tdnPct;
-    case ProfileNutrient::CrudeFiber: return feed.crudeFiberPct;
-    case ProfileNutrient::EtherExtract: return feed.etherExtractPct;
-    case ProfileNutrient::Calcium: return feed.calciumPct;
-    case ProfileNutrient::Phosphorus: return feed.phosphorusPct;
-    case ProfileNutrient::CaPRatio: return 0.0;
-    case ProfileNutrient::Ndf: return feed.ndfPct;
-    case ProfileNutrient::Adf: return feed.adfPct;
-    case ProfileNutrient::Nem: return feed.nemMcalKg;
-    case ProfileNutrient::Neg: return feed.negMcalKg;
-    case ProfileNutrient::Ash: return feed.ashPct;
-    }
-    return 0.0;
-}
-
-// The row for a bound named as in BoundReport; none for an unknown name.
-std::optional<Row> makeRow(const std::string& name, BoundKind kind, double bound,
-                           const std::vector<FeedIngredient>& feeds, const FeedIndex& index) {
+// The row for a bound; none for a feed that is not among `feeds`. A tag
+// carried by none of them still gives a row (on nothing), so that a minimum
+// on it shows as unmet rather than vanishing.
+std::optional<Row> makeRow(const BoundId& id, BoundKind kind, double bound, const std::vector<FeedIngredient>& feeds,
+                           const FeedTags& tags) {
     Row row;
-    row.name = name;
+    row.id = id;
+    row.name = boundName(id);
     row.kind = kind;
     row.bound = bound;
-    if (name.rfind("feed:", 0) == 0) {
-        const auto found = index.find(name.substr(5));
-        if (found == index.end()) return std::nullopt;
-        row.members.push_back(found->second);
-        return row;
-    }
-    if (name.rfind("category:", 0) == 0) {
-        const std::optional<FeedCategory> category = LeastCostFormulator::categoryFromCode(name.substr(9));
-        if (!category) return std::nullopt;
+    switch (id.subject) {
+    case BoundSubject::Feed:
         for (std::size_t j = 0; j < feeds.size(); ++j) {
-            if (feeds[j].category == *category) row.members.push_back(j);
+            if (feeds[j].id == id.key) row.members.push_back(j);
+        }
+        if (row.members.empty()) return std::nullopt;
+        return row;
+    case BoundSubject::Category:
+        for (std::size_t j = 0; j < feeds.size(); ++j) {
+            if (feeds[j].category == id.category) row.members.push_back(j);
         }
         return row;
+    case BoundSubject::Tag:
+        for (std::size_t j = 0; j < feeds.size(); ++j) {
+            if (hasTag(tags, feeds[j].id, id.key)) row.members.push_back(j);
+        }
+        return row;
+    case BoundSubject::Nutrient: break;
     }
-    const std::optional<ProfileNutrient> nutrient = LeastCostFormulator::nutrientFromKey(name);
-    if (!nutrient) return std::nullopt;
+    const ProfileNutrient nutrient = id.nutrient;
     row.nutrient = nutrient;
     row.num.assign(feeds.size(), 0.0);
-    const bool ratioOfTwo = *nutrient == ProfileNutrient::CaPRatio || *nutrient == ProfileNutrient::DryMatter;
+    const bool ratioOfTwo = nutrient == ProfileNutrient::CaPRatio || nutrient == ProfileNutrient::DryMatter;
     if (ratioOfTwo) row.den.assign(feeds.size(), 1.0);
     for (std::size_t j = 0; j < feeds.size(); ++j) {
         const FeedIngredient& feed = feeds[j];
-        if (*nutrient == ProfileNutrient::CaPRatio) {
+        if (nutrient == ProfileNutrient::CaPRatio) {
             row.num[j] = feed.calciumPct;
             row.den[j] = feed.phosphorusPct;
-        } else if (*nutrient == ProfileNutrient::DryMatter) {
+        } else if (nutrient == ProfileNutrient::DryMatter) {
             row.num[j] = 100.0;
             row.den[j] = 100.0 / feed.dryMatterPct;
         } else {
-            row.num[j] = feedValue(feed, *nutrient);
+            row.num[j] = feedValue(feed, nutrient);
         }
     }
     return row;
-}
-
-FeedIndex indexOf(const std::vector<FeedIngredient>& feeds) {
-    FeedIndex index;
-    for (std::size_t j = 0; j < feeds.size(); ++j) index.emplace(feeds[j].id, j);
-    return index;
 }
 
 std::string rowKey(const std::string& name, BoundKind kind) { return name + (kind == BoundKind::Min ? "\n<" : "\n>"); }
@@ -188,10 +155,10 @@ std::optional<std::string> outOfRange(const FeedIngredient& feed) {
     if (feed.dryMatterPct != 0.0 && !lp::DRY_MATTER.holds(feed.dryMatterPct)) {
         return refuse("dry_matter_pct", feed.dryMatterPct, lp::DRY_MATTER);
     }
-    for (const NutrientInfo& info : NUTRIENTS) {
-        if (info.nutrient == ProfileNutrient::DryMatter || info.nutrient == ProfileNutrient::CaPRatio) continue;
-        const double value = feedValue(feed, info.nutrient);
-        if (!lp::ANALYSIS.holds(value)) return refuse(info.key, value, lp::ANALYSIS);
+    for (ProfileNutrient nutrient : PROFILE_NUTRIENTS) {
+        if (nutrient == ProfileNutrient::DryMatter || nutrient == ProfileNutrient::CaPRatio) continue;
+        const double value = feedValue(feed, nutrient);
+        if (!lp::ANALYSIS.holds(value)) return refuse(std::string(nutrientKey(nutrient)), value, lp::ANALYSIS);
     }
     return std::nullopt;
 }
@@ -200,19 +167,19 @@ std::optional<std::string> outOfRange(const FeedIngredient& feed) {
 // refusal for a bad confidence or a bad spread. Spreads of feeds not in the
 // catalogue are ignored: one variability file serves many catalogues.
 std::optional<std::string> applyVariability(Prepared& p, const FormulationRequest& request) {
-    const double confidence = request.confidence;
+    const double confidence = request.confidence.value_or(0.5);
     if (!(confidence >= 0.5 && confidence < 1.0)) {
         return "Tingkat keyakinan harus antara 0.5 dan di bawah 1: " + formatNumber(confidence);
     }
     const NutrientVariability& v = request.variability;
     auto refuse = [](const std::string& where, const NutrientSpread& spread) -> std::optional<std::string> {
         if (std::isfinite(spread.value) && spread.value >= 0.0 && spread.value <= lp::ANALYSIS.high) return std::nullopt;
-        return "Sebaran nutrien tidak valid: " + where + "." + LeastCostFormulator::nutrientKey(spread.nutrient) + " = " +
+        return "Sebaran nutrien tidak valid: " + where + "." + std::string(nutrientKey(spread.nutrient)) + " = " +
                formatNumber(spread.value);
     };
     for (const CategorySpreads& c : v.categories) {
         for (const NutrientSpread& spread : c.spreads) {
-            if (auto refusal = refuse("categories." + LeastCostFormulator::categoryCode(c.category), spread)) return refusal;
+            if (auto refusal = refuse("categories." + std::string(categoryCode(c.category)), spread)) return refusal;
         }
     }
     for (const FeedSpreads& f : v.feeds) {
@@ -303,54 +270,43 @@ Prepared prepare(const FormulationRequest& request) {
         }
     }
 
-    const NutrientStandard& s = request.standard;
-    const std::pair<ProfileNutrient, std::pair<BoundKind, double>> standardBounds[] = {
-        {ProfileNutrient::CrudeProtein, {BoundKind::Min, s.minCrudeProteinPct}},
-        {ProfileNutrient::Tdn, {BoundKind::Min, s.minTdnPct}},
-        {ProfileNutrient::CrudeFiber, {BoundKind::Max, s.maxCrudeFiberPct}},
-        {ProfileNutrient::Calcium, {BoundKind::Min, s.minCalciumPct}},
-        {ProfileNutrient::Phosphorus, {BoundKind::Min, s.minPhosphorusPct}},
-        {ProfileNutrient::CaPRatio, {BoundKind::Min, s.minCaPRatio}},
-        {ProfileNutrient::CaPRatio, {BoundKind::Max, s.maxCaPRatio}},
-    };
     struct Wanted {
-        std::string name;
+        BoundId id;
         BoundKind kind;
         double value;
     };
     std::vector<Wanted> wanted;
-    for (const auto& [nutrient, bound] : standardBounds) {
-        wanted.push_back({LeastCostFormulator::nutrientKey(nutrient), bound.first, bound.second});
+    for (const NutrientBound& bound : standardBounds(request.standard)) {
+        wanted.push_back({BoundId::ofNutrient(bound.nutrient), bound.kind, bound.value});
     }
     for (const NutrientBound& bound : request.extraBounds) {
-        wanted.push_back({LeastCostFormulator::nutrientKey(bound.nutrient), bound.kind, bound.value});
+        wanted.push_back({BoundId::ofNutrient(bound.nutrient), bound.kind, bound.value});
     }
-    for (const FeedInclusionLimit& limit : request.feedLimits) {
-        if (limit.minPct) wanted.push_back({"feed:" + limit.feedId, BoundKind::Min, *limit.minPct});
-        if (limit.maxPct) wanted.push_back({"feed:" + limit.feedId, BoundKind::Max, *limit.maxPct});
-    }
+    auto addInclusion = [&](const BoundId& id, const std::optional<double>& minPct, const std::optional<double>& maxPct) {
+        if (minPct) wanted.push_back({id, BoundKind::Min, *minPct});
+        if (maxPct) wanted.push_back({id, BoundKind::Max, *maxPct});
+    };
+    for (const FeedInclusionLimit& limit : request.feedLimits) addInclusion(BoundId::ofFeed(limit.feedId), limit.minPct, limit.maxPct);
     for (const CategoryInclusionLimit& limit : request.categoryLimits) {
-        const std::string name = "category:" + LeastCostFormulator::categoryCode(limit.category);
-        if (limit.minPct) wanted.push_back({name, BoundKind::Min, *limit.minPct});
-        if (limit.maxPct) wanted.push_back({name, BoundKind::Max, *limit.maxPct});
+        addInclusion(BoundId::ofCategory(limit.category), limit.minPct, limit.maxPct);
     }
+    for (const TagInclusionLimit& limit : request.tagLimits) addInclusion(BoundId::ofTag(limit.tag), limit.minPct, limit.maxPct);
 
-    const FeedIndex index = indexOf(p.feeds);
     std::unordered_map<std::string, std::size_t> rowPlace;
     for (const Wanted& w : wanted) {
         if (!std::isfinite(w.value)) {
             p.status = FormulationStatus::InvalidInput;
-            p.message = "Batas tidak valid (bukan angka terhingga): " + w.name + " " + kindWord(w.kind);
+            p.message = "Batas tidak valid (bukan angka terhingga): " + boundName(w.id) + " " + kindWord(w.kind);
             return p;
         }
         if (!lp::BOUND.holds(w.value)) {
             p.status = FormulationStatus::InvalidInput;
-            p.message = "Batas di luar rentang: " + w.name + " " + kindWord(w.kind) + " " + formatNumber(w.value);
+            p.message = "Batas di luar rentang: " + boundName(w.id) + " " + kindWord(w.kind) + " " + formatNumber(w.value);
             return p;
         }
-        std::optional<Row> row = makeRow(w.name, w.kind, w.value, p.feeds, index);
+        std::optional<Row> row = makeRow(w.id, w.kind, w.value, p.feeds, request.feedTags);
         if (!row) {
-            p.warnings.push_back("Batas untuk pakan yang tidak ikut dihitung diabaikan: " + w.name);
+            p.warnings.push_back("Batas untuk pakan yang tidak ikut dihitung diabaikan: " + boundName(w.id));
             continue;
         }
         addTightening(p.rows, rowPlace, std::move(*row));
@@ -546,7 +502,7 @@ RationNutrientSummary profileOf(const std::vector<FeedIngredient>& feeds, const 
 }
 
 double reportedLevel(const Row& row, const Mix& mix, const RationNutrientSummary& profile) {
-    return row.nutrient ? LeastCostFormulator::profileValue(profile, *row.nutrient) : rowLevel(row, mix);
+    return row.nutrient ? profileValue(profile, *row.nutrient) : rowLevel(row, mix);
 }
 
 bool meets(const Row& row, double level) {
@@ -867,7 +823,7 @@ std::vector<double> bracket(const Prepared& p, const Built& built, const lp::Sol
 }
 
 FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, const FormulationOptions& options,
-                                lp::Basis* warm = nullptr, double confidence = 0.5) {
+                                lp::Basis* warm = nullptr, std::optional<double> confidence = std::nullopt) {
     FormulationResult result;
     result.basis = basis;
     result.standardName = given.standardName;
@@ -892,10 +848,10 @@ FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, c
     lp::Solution solution = lp::solve(built.model, solveOptions(warm));
     if (solution.status == lp::Status::Infeasible) {
         explainInfeasible(result, p, options, std::nullopt);
-        if (confidence > 0.5) {
+        if (confidence) {
             result.margin.emplace();
-            result.margin->confidence = confidence;
-            result.margin->z = NormalDistribution::quantile(confidence);
+            result.margin->confidence = *confidence;
+            result.margin->z = NormalDistribution::quantile(*confidence);
         }
         return result;
     }
@@ -909,10 +865,10 @@ FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, c
     result.status = FormulationStatus::Optimal;
     result.message = "Optimal";
     std::vector<double> x = solution.x;
-    if (confidence > 0.5) {
+    if (confidence) {
         MarginReport margin;
-        margin.confidence = confidence;
-        margin.z = NormalDistribution::quantile(confidence);
+        margin.confidence = *confidence;
+        margin.z = NormalDistribution::quantile(*confidence);
         margin.costOnMeans = solution.objective;
         margin.lowerBound = solution.objective;
         margin.settled = true;
@@ -979,7 +935,7 @@ FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, c
             result.message = "Potongan belum mantap setelah " + std::to_string(margin.cutRounds) + " putaran" +
                              (margin.stalled ? " (LP tidak bergerak lagi)" : "") + ", pelanggaran terbesar " +
                              formatNumber(margin.worstViolation) + ": ransum ini belum tentu memenuhi keyakinan " +
-                             percentText(confidence) + ".";
+                             percentText(*confidence) + ".";
         }
         margin.marginCostPerKg = built.model.objective(x) - margin.costOnMeans;
     }
@@ -1085,26 +1041,19 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
 
         std::optional<std::size_t> priceFeed;
         std::optional<std::size_t> rowIndex;
-        if (target.rfind("price:", 0) == 0) {
-            const std::string id = target.substr(6);
-            for (std::size_t j = 0; j < base.feeds.size(); ++j) {
-                if (base.feeds[j].id == id) priceFeed = j;
-            }
-        } else {
-            const std::size_t colon = target.rfind(':');
-            if (colon != std::string::npos) {
-                const std::string name = target.substr(0, colon);
-                const std::string kindText = target.substr(colon + 1);
-                if (kindText == "min" || kindText == "max") {
-                    const BoundKind kind = kindText == "min" ? BoundKind::Min : BoundKind::Max;
-                    for (std::size_t r = 0; r < base.rows.size(); ++r) {
-                        if (base.rows[r].name == name && base.rows[r].kind == kind) rowIndex = r;
-                    }
-                    if (!rowIndex) {
-                        if (std::optional<Row> row = makeRow(name, kind, from, base.feeds, indexOf(base.feeds))) {
-                            base.rows.push_back(std::move(*row));
-                            rowIndex = base.rows.size() - 1;
-                        }
+        if (const std::optional<SweepTarget> parsed = parseSweepTarget(target)) {
+            if (parsed->price) {
+                for (std::size_t j = 0; j < base.feeds.size(); ++j) {
+                    if (base.feeds[j].id == parsed->feedId) priceFeed = j;
+                }
+            } else {
+                for (std::size_t r = 0; r < base.rows.size(); ++r) {
+                    if (base.rows[r].id == parsed->bound && base.rows[r].kind == parsed->kind) rowIndex = r;
+                }
+                if (!rowIndex) {
+                    if (std::optional<Row> row = makeRow(parsed->bound, parsed->kind, from, base.feeds, request.feedTags)) {
+                        base.rows.push_back(std::move(*row));
+                        rowIndex = base.rows.size() - 1;
                     }
                 }
             }
@@ -1145,81 +1094,23 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
     return result;
 }
 
-std::string LeastCostFormulator::nutrientKey(ProfileNutrient nutrient) {
-    for (const NutrientInfo& info : NUTRIENTS) {
-        if (info.nutrient == nutrient) return info.key;
-    }
-    return "";
-}
-
-std::optional<ProfileNutrient> LeastCostFormulator::nutrientFromKey(const std::string& key) {
-    for (const NutrientInfo& info : NUTRIENTS) {
-        if (key == info.key) return info.nutrient;
-    }
-    return std::nullopt;
-}
-
-std::string LeastCostFormulator::categoryCode(FeedCategory category) {
-    switch (category) {
-    case FeedCategory::SAWIT_BIOMASS: return "SAWIT_BIOMASS";
-    case FeedCategory::CONCENTRATE: return "CONCENTRATE";
-    case FeedCategory::GREEN_FORAGE: return "GREEN_FORAGE";
-    case FeedCategory::MINERAL_SUPPLEMENT: return "MINERAL_SUPPLEMENT";
-    }
-    return "";
-}
-
-std::optional<FeedCategory> LeastCostFormulator::categoryFromCode(const std::string& code) {
-    for (FeedCategory c : {FeedCategory::SAWIT_BIOMASS, FeedCategory::CONCENTRATE, FeedCategory::GREEN_FORAGE,
-                           FeedCategory::MINERAL_SUPPLEMENT}) {
-        if (code == categoryCode(c)) return c;
-    }
-    return std::nullopt;
-}
-
-double LeastCostFormulator::profileValue(const RationNutrientSummary& s, ProfileNutrient nutrient) {
-    switch (nutrient) {
-    case ProfileNutrient::DryMatter: return s.dryMatterPct;
-    case ProfileNutrient::CrudeProtein: return s.crudeProteinPct;
-    case ProfileNutrient::Tdn: return s.tdnPct;
-    case ProfileNutrient::CrudeFiber: return s.crudeFiberPct;
-    case ProfileNutrient::EtherExtract: return s.etherExtractPct;
-    case ProfileNutrient::Calcium: return s.calciumPct;
-    case ProfileNutrient::Phosphorus: return s.phosphorusPct;
-    case ProfileNutrient::CaPRatio: return s.caPRatio;
-    case ProfileNutrient::Ndf: return s.ndfPct;
-    case ProfileNutrient::Adf: return s.adfPct;
-    case ProfileNutrient::Nem: return s.nemMcalKg;
-    case ProfileNutrient::Neg: return s.negMcalKg;
-    case ProfileNutrient::Ash: return s.ashPct;
-    }
-    return 0.0;
-}
-
 bool LeastCostFormulator::takesMargin(ProfileNutrient nutrient) {
     return nutrient != ProfileNutrient::CaPRatio && nutrient != ProfileNutrient::DryMatter;
 }
 
 double LeastCostFormulator::relaxationWeight(const std::string& name) {
-    if (name.rfind("feed:", 0) == 0 || name.rfind("category:", 0) == 0) return 1000.0;
-    const std::optional<ProfileNutrient> nutrient = nutrientFromKey(name);
-    if (!nutrient) return 1000.0;
-    switch (*nutrient) {
-    case ProfileNutrient::CrudeProtein: return 500.0;
-    case ProfileNutrient::Tdn: return 300.0;
-    case ProfileNutrient::Calcium: return 5000.0;
-    case ProfileNutrient::Phosphorus: return 4000.0;
-    case ProfileNutrient::CrudeFiber: return 200.0;
+    const std::optional<BoundId> id = parseBoundName(name);
+    if (!id || id->subject != BoundSubject::Nutrient) return 1000.0;
+    for (const SlotWeight& slot : SLOT_WEIGHTS) {
+        if (slot.nutrient == id->nutrient) return slot.weight;
+    }
+    switch (id->nutrient) {
     case ProfileNutrient::CaPRatio: return 4000.0;
     case ProfileNutrient::Nem:
     case ProfileNutrient::Neg: return 5000.0;
     case ProfileNutrient::DryMatter: return 100.0;
-    case ProfileNutrient::EtherExtract:
-    case ProfileNutrient::Ndf:
-    case ProfileNutrient::Adf:
-    case ProfileNutrient::Ash: return 200.0;
+    default: return 200.0;
     }
-    return 1000.0;
 }
 
 } // namespace Tarvello

@@ -52,29 +52,13 @@
 // ration returned is a feasible one between the two.
 
 #include "engines/NutritionEngine.h"
+#include "engines/RationVocabulary.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Tarvello {
-
-// Cost per kg of dry matter is the default: animals eat to a DM intake.
-enum class FormulationBasis { DryMatter, AsFed };
-
-enum class BoundKind { Min, Max };
-
-// The thirteen profile values of RationNutrientSummary that a bound can name.
-enum class ProfileNutrient {
-    DryMatter, CrudeProtein, Tdn, CrudeFiber, EtherExtract, Calcium, Phosphorus,
-    CaPRatio, Ndf, Adf, Nem, Neg, Ash,
-};
-
-struct NutrientBound {
-    ProfileNutrient nutrient = ProfileNutrient::CrudeProtein;
-    BoundKind kind = BoundKind::Min;
-    double value = 0.0;
-};
 
 // Inclusion limits in % of the ration's DM; an empty optional is no limit.
 struct FeedInclusionLimit {
@@ -117,6 +101,13 @@ struct NutrientVariability {
     std::vector<FeedSpreads> feeds;
 };
 
+// Every feed carrying the tag (FormulationRequest::feedTags) together.
+struct TagInclusionLimit {
+    std::string tag;
+    std::optional<double> minPct;
+    std::optional<double> maxPct;
+};
+
 struct FormulationRequest {
     std::vector<FeedIngredient> feeds;
     // All seven bounds apply, the Ca:P window included.
@@ -127,10 +118,14 @@ struct FormulationRequest {
     // A limit for a feed that is not among `feeds` is ignored with a warning.
     std::vector<FeedInclusionLimit> feedLimits;
     std::vector<CategoryInclusionLimit> categoryLimits;
+    std::vector<TagInclusionLimit> tagLimits;
+    // The tags of each feed, by id; a tag limit counts the feeds listed here.
+    FeedTags feedTags;
     FormulationBasis basis = FormulationBasis::DryMatter;
-    // 0.5 <= confidence < 1 (anything else is InvalidInput). 0.5, or no
-    // spread on any bound, is the ordinary formulation on means.
-    double confidence = 0.5;
+    // Safety margins: 0.5 <= confidence < 1 (anything else is InvalidInput).
+    // None is the ordinary formulation; so is the ration at 0.5, or with no
+    // spread on any bound, which then also gets its MarginReport.
+    std::optional<double> confidence;
     NutrientVariability variability;
 };
 
@@ -176,8 +171,8 @@ struct ExcludedFeed {
     double entryPricePerKg = 0.0;
 };
 
-// Name: a nutrient key ("crude_protein_pct", see nutrientKey), or
-// "feed:<id>" / "category:<CODE>" for an inclusion limit.
+// Name: boundName of the bound (RationVocabulary.h): a nutrient key, or
+// "feed:<id>", "category:<CODE>" or "tag:<tag>" for an inclusion limit.
 struct BoundReport {
     std::string name;
     BoundKind kind = BoundKind::Min;
@@ -212,7 +207,7 @@ struct RelaxedBound {
     double reachable = 0.0;
 };
 
-// What a confidence above 0.5 did.
+// What a confidence did.
 struct MarginReport {
     double confidence = 0.5;
     double z = 0.0;
@@ -264,12 +259,13 @@ struct FormulationResult {
     // Under a margin the level is the one reached with the confidence
     // (mean - z SD for a minimum, mean + z SD for a maximum).
     std::vector<RelaxedBound> relaxation;
-    // Filled when the request's confidence is above 0.5.
+    // Filled when the request has a confidence.
     std::optional<MarginReport> margin;
 };
 
-// What a sweep moves: a bound ("crude_protein_pct:min", "feed:<id>:max",
-// "category:<CODE>:min"; added if the request lacks it) or a feed's price
+// What a sweep moves (parseSweepTarget): a bound ("crude_protein_pct:min",
+// "feed:<id>:max", "category:<CODE>:min", "tag:<tag>:min"; added if the
+// request lacks it) or a feed's price
 // per kg as fed ("price:<feed id>").
 struct SweepPoint {
     double value = 0.0;
@@ -305,29 +301,17 @@ public:
     static constexpr int MAX_SWEEP_POINTS = 10000;
     static constexpr int MAX_CUT_ROUNDS = 50;
 
-    // "dry_matter_pct", "crude_protein_pct", "tdn_pct", "crude_fiber_pct",
-    // "ether_extract_pct", "calcium_pct", "phosphorus_pct", "ca_p_ratio",
-    // "ndf_pct", "adf_pct", "nem_mcal_kg", "neg_mcal_kg", "ash_pct".
-    static std::string nutrientKey(ProfileNutrient nutrient);
-    static std::optional<ProfileNutrient> nutrientFromKey(const std::string& key);
-    // "SAWIT_BIOMASS", "CONCENTRATE", "GREEN_FORAGE", "MINERAL_SUPPLEMENT";
-    // parsing is exact and knows only those four.
-    static std::string categoryCode(FeedCategory category);
-    static std::optional<FeedCategory> categoryFromCode(const std::string& code);
-    // The value of `nutrient` in a profile.
-    static double profileValue(const RationNutrientSummary& profile, ProfileNutrient nutrient);
     // True for the nutrients a margin applies to: those held per kg DM, not
     // Ca:P or dry matter.
     static bool takesMargin(ProfileNutrient nutrient);
 
     // Weight of one unit of violation of a bound named `name` in the
-    // relaxation. The gradient solver's five slot weights go to the nutrients
-    // its host puts there: crude protein 500, TDN 300, calcium 5000,
-    // phosphorus 4000, crude fibre 200. Others: Ca:P 4000 (its violation is
+    // relaxation. The five nutrients of the gradient solver's slots take its
+    // weights (SLOT_WEIGHTS). Others: Ca:P 4000 (its violation is
     // counted as % Ca, ratio shortfall times P), NEm and NEg 5000 per Mcal
     // (0.1 Mcal is about 4.5 TDN points), ether extract, NDF, ADF and ash 200
     // like fibre, dry matter 100 (counted per % times kg as fed per kg DM),
-    // inclusion limits 1000 per % of DM.
+    // inclusion limits (feed, category, tag) 1000 per % of DM.
     static double relaxationWeight(const std::string& name);
 };
 

@@ -58,23 +58,6 @@ const BoundReport* findReport(const FormulationResult& result, const std::string
     return nullptr;
 }
 
-double feedValue(const FeedIngredient& f, ProfileNutrient n) {
-    switch (n) {
-    case ProfileNutrient::CrudeProtein: return f.crudeProteinPct;
-    case ProfileNutrient::Tdn: return f.tdnPct;
-    case ProfileNutrient::CrudeFiber: return f.crudeFiberPct;
-    case ProfileNutrient::EtherExtract: return f.etherExtractPct;
-    case ProfileNutrient::Calcium: return f.calciumPct;
-    case ProfileNutrient::Phosphorus: return f.phosphorusPct;
-    case ProfileNutrient::Ndf: return f.ndfPct;
-    case ProfileNutrient::Adf: return f.adfPct;
-    case ProfileNutrient::Nem: return f.nemMcalKg;
-    case ProfileNutrient::Neg: return f.negMcalKg;
-    case ProfileNutrient::Ash: return f.ashPct;
-    default: return 0.0;
-    }
-}
-
 // The SD of feed j's analysis, resolved as a nutritionist reads the file:
 // the feed's own entry, else its category's (the later of two entries for
 // the same thing, as a JSON object keeps it), a CV times the feed's mean.
@@ -168,7 +151,7 @@ TEST(SafetyMarginMonteCarlo, EveryBindingBoundHoldsWithTheChosenProbability) {
         for (const BoundReport& b : result.bounds) {
             if (!b.withMargin || !b.binding) continue;
             ++binding;
-            const ProfileNutrient nutrient = *LeastCostFormulator::nutrientFromKey(b.name);
+            const ProfileNutrient nutrient = *nutrientFromKey(b.name);
             std::vector<double> mean, sd;
             for (std::size_t j = 0; j < request.feeds.size(); ++j) {
                 mean.push_back(feedValue(request.feeds[j], nutrient));
@@ -313,7 +296,7 @@ bool expectConeCertificate(const FormulationRequest& request, const FormulationR
     const std::vector<FeedIngredient>& feeds = request.feeds;
     const bool dmBasis = request.basis == FormulationBasis::DryMatter;
     const std::vector<double> dm = dmShares(result, feeds);
-    const double z = NormalDistribution::quantile(request.confidence);
+    const double z = NormalDistribution::quantile(*request.confidence);
     std::vector<double> x(feeds.size()), w(feeds.size()), c(feeds.size());
     double asFedTotal = 0.0;
     for (std::size_t j = 0; j < feeds.size(); ++j) asFedTotal += dm[j] * 100.0 / feeds[j].dryMatterPct;
@@ -331,11 +314,11 @@ bool expectConeCertificate(const FormulationRequest& request, const FormulationR
     for (const BoundReport& b : result.bounds) {
         // Gradient of N - b D in the basis's variables, divided by D.
         std::vector<double> num(feeds.size(), 0.0), den(feeds.size(), 1.0);
-        const std::optional<ProfileNutrient> nutrient = LeastCostFormulator::nutrientFromKey(b.name);
+        const std::optional<ProfileNutrient> nutrient = nutrientFromKey(b.name);
         for (std::size_t j = 0; j < feeds.size(); ++j) {
             if (!nutrient) {
                 const bool member = b.name == "feed:" + feeds[j].id ||
-                                    b.name == "category:" + LeastCostFormulator::categoryCode(feeds[j].category);
+                                    b.name == "category:" + std::string(categoryCode(feeds[j].category));
                 num[j] = member ? 100.0 : 0.0;
             } else if (*nutrient == ProfileNutrient::CaPRatio) {
                 num[j] = feeds[j].calciumPct;
