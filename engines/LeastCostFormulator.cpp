@@ -77,23 +77,31 @@ std::string describe(const std::string& name, BoundKind kind, double bound) {
     return name + " " + kindWord(kind) + " " + formatNumber(bound);
 }
 
+using FeedIndex = std::unordered_map<std::string, std::size_t>;
+
+FeedIndex indexOf(const std::vector<FeedIngredient>& feeds) {
+    FeedIndex index;
+    for (std::size_t j = 0; j < feeds.size(); ++j) index.emplace(feeds[j].id, j);
+    return index;
+}
+
 // The row for a bound; none for a feed that is not among `feeds`. A tag
 // carried by none of them still gives a row (on nothing), so that a minimum
 // on it shows as unmet rather than vanishing.
 std::optional<Row> makeRow(const BoundId& id, BoundKind kind, double bound, const std::vector<FeedIngredient>& feeds,
-                           const FeedTags& tags) {
+                           const FeedTags& tags, const FeedIndex& index) {
     Row row;
     row.id = id;
     row.name = boundName(id);
     row.kind = kind;
     row.bound = bound;
     switch (id.subject) {
-    case BoundSubject::Feed:
-        for (std::size_t j = 0; j < feeds.size(); ++j) {
-            if (feeds[j].id == id.key) row.members.push_back(j);
-        }
-        if (row.members.empty()) return std::nullopt;
+    case BoundSubject::Feed: {
+        const auto found = index.find(id.key);
+        if (found == index.end()) return std::nullopt;
+        row.members.push_back(found->second);
         return row;
+    }
     case BoundSubject::Category:
         for (std::size_t j = 0; j < feeds.size(); ++j) {
             if (feeds[j].category == id.category) row.members.push_back(j);
@@ -293,6 +301,7 @@ Prepared prepare(const FormulationRequest& request) {
     for (const TagInclusionLimit& limit : request.tagLimits) addInclusion(BoundId::ofTag(limit.tag), limit.minPct, limit.maxPct);
 
     std::unordered_map<std::string, std::size_t> rowPlace;
+    const FeedIndex index = indexOf(p.feeds);
     for (const Wanted& w : wanted) {
         if (!std::isfinite(w.value)) {
             p.status = FormulationStatus::InvalidInput;
@@ -304,7 +313,7 @@ Prepared prepare(const FormulationRequest& request) {
             p.message = "Batas di luar rentang: " + boundName(w.id) + " " + kindWord(w.kind) + " " + formatNumber(w.value);
             return p;
         }
-        std::optional<Row> row = makeRow(w.id, w.kind, w.value, p.feeds, request.feedTags);
+        std::optional<Row> row = makeRow(w.id, w.kind, w.value, p.feeds, request.feedTags, index);
         if (!row) {
             p.warnings.push_back("Batas untuk pakan yang tidak ikut dihitung diabaikan: " + boundName(w.id));
             continue;
@@ -1051,7 +1060,8 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
                     if (base.rows[r].id == parsed->bound && base.rows[r].kind == parsed->kind) rowIndex = r;
                 }
                 if (!rowIndex) {
-                    if (std::optional<Row> row = makeRow(parsed->bound, parsed->kind, from, base.feeds, request.feedTags)) {
+                    if (std::optional<Row> row = makeRow(parsed->bound, parsed->kind, from, base.feeds, request.feedTags,
+                                                                indexOf(base.feeds))) {
                         base.rows.push_back(std::move(*row));
                         rowIndex = base.rows.size() - 1;
                     }

@@ -15,17 +15,18 @@ rules=(
   "core: core lp"
   "tests/support/TestSupport: tests/support/TestSupport"
   "tests/support/ReferenceSimplex: tests/support/ReferenceSimplex"
+  "tests/support/LargeCatalogue: engines"
   "tests/support/EngineSupport: tests/support/TestSupport tests/support/EngineSupport engines"
   "tests/support/DatabaseSupport: tests/support/TestSupport tests/support/DatabaseSupport database engines"
   "tests/support/FaultVfs: tests/support/FaultVfs"
   "tests/support/Processes: tests/support/TestSupport tests/support/Processes"
   "tests/support/ConsoleSupport: tests/support console database engines"
   "tests/lp: lp tests/support/TestSupport tests/support/ReferenceSimplex"
-  "tests/engines: engines tests/support/TestSupport tests/support/EngineSupport tests/support/ReferenceSimplex"
+  "tests/engines: engines tests/support/TestSupport tests/support/EngineSupport tests/support/ReferenceSimplex tests/support/LargeCatalogue"
   "tests/database: database engines tests/support/TestSupport tests/support/EngineSupport tests/support/DatabaseSupport tests/support/FaultVfs tests/support/Processes"
   "tests/console: console database engines tests/support"
   "tests/core: core tests/core tests/support/TestSupport"
-  "tests/fuzz: core tests/fuzz"
+  "tests/fuzz: core console engines tests/fuzz"
 )
 
 allowed_for() {

@@ -1,6 +1,6 @@
 // `feedlot_console --formulate` on the LP layer, end to end: the answers on
 // the demo catalogue with the limits file as it was shipped before the LP
-// layer (tests/console/fixtures/ration-limits-v1.json) stay those recorded
+// layer (tests/console/fixtures/ration-limits-before-tags.json) stay those recorded
 // then (tests/console/expected/formulate-before.tsv), and catalogue numbers
 // that no LP can hold are refused by name, never aborting the program.
 
@@ -20,7 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::string OLD_LIMITS = sourcePath("tests/console/fixtures/ration-limits-v1.json").string();
+const std::string OLD_LIMITS = sourcePath("tests/console/fixtures/ration-limits-before-tags.json").string();
 
 class FormulateSolverTest : public ::testing::Test {
 protected:

@@ -61,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int32_t active = -1;
     for (int i = 0; i < 16; ++i) {
-        check(bytetrack_update_tracks(nullptr, nullptr, nullptr, 0, nullptr, &active, 0, 0, 0), active);
+        // Two statements: the call writes `active`, and the order in which a
+        // call's arguments are evaluated is the compiler's choice.
+        const int returned = bytetrack_update_tracks(nullptr, nullptr, nullptr, 0, nullptr, &active, 0, 0, 0);
+        check(returned, active);
     }
     if (active != 0) __builtin_trap();
     return 0;
