@@ -9,6 +9,7 @@
 #include "console/FormulateOptions.h"
 #include "console/FormulateReport.h"
 #include "console/FeedTags.h"
+#include "console/NutrientVariabilityFile.h"
 #include "console/RationLimits.h"
 #include "database/DatabaseManager.h"
 #include "engines/LeastCostFormulator.h"
@@ -89,6 +90,33 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
         }
         limits = read.limits;
     }
+    // The spreads, when margins or their report are asked for: the file
+    // given, or the built-in data.
+    std::optional<NutrientVariability> variability;
+    if (options.variabilityPath) {
+        // The same checks as the limits file (a regular file, 1 MiB at most).
+        const LimitsFileRead file = readLimitsFile(*options.variabilityPath);
+        if (!file.ok) {
+            std::string error = file.error;
+            if (error.rfind("berkas batas ", 0) == 0) error.replace(0, 13, "berkas sebaran ");
+            err << "Galat: " << error << '\n';
+            return EXIT_USAGE;
+        }
+        const VariabilityRead read = parseNutrientVariability(file.text);
+        if (!read.ok) {
+            err << "Galat: " << *options.variabilityPath << ": " << read.error << '\n';
+            return EXIT_USAGE;
+        }
+        variability = read.variability;
+    } else if (options.confidence) {
+        const VariabilityRead& shipped = shippedNutrientVariability();
+        if (!shipped.ok) {
+            err << "Galat: data sebaran nutrien bawaan rusak: " << shipped.error << '\n';
+            return EXIT_USAGE;
+        }
+        variability = shipped.variability;
+    }
+
     const FeedTagsRead tags = shippedFeedTags();
     if (!tags.ok) {
         err << "Galat: data tag pakan bawaan rusak: " << tags.error << '\n';
@@ -156,6 +184,8 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
     request.categoryLimits = limits.categories;
     request.tagLimits = limits.tags;
     request.feedTags = tags.tags;
+    if (variability) request.variability = *variability;
+    request.confidence = options.confidence;
 
     const FormulationResult result = LeastCostFormulator::formulate(request);
     warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());

@@ -92,6 +92,15 @@ std::optional<FormulateOptions> readFormulateOptions(const Invocation& invocatio
         } else if (given.name == "--sweep") {
             options.sweep = parseSweep(value, error);
             if (!options.sweep) return std::nullopt;
+        } else if (given.name == "--confidence") {
+            const std::optional<double> p = parseNumber(value);
+            if (!p || !(*p >= 0.5 && *p < 1.0)) {
+                error = "--confidence harus angka dari 0.5 sampai di bawah 1 (mis. 0.9)";
+                return std::nullopt;
+            }
+            options.confidence = *p;
+        } else if (given.name == "--variability") {
+            options.variabilityPath = value;
         }
     }
     return options;

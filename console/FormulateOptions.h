@@ -14,6 +14,7 @@ namespace Tarvello::console {
 inline constexpr OptionSpec FORMULATE_OPTIONS[] = {
     {"--limits", true}, {"--standard", true}, {"--basis", true},
     {"--feeds", true},  {"--sweep", true},    {"--json", false},
+    {"--confidence", true}, {"--variability", true},
 };
 
 struct SweepRequest {
@@ -31,11 +32,16 @@ struct FormulateOptions {
     std::optional<std::size_t> feedCount;
     std::optional<SweepRequest> sweep;
     bool json = false;
+    // Safety margins: 0.5 <= confidence < 1; the spreads from this file
+    // instead of the shipped data/nutrient-variability.json.
+    std::optional<double> confidence;
+    std::optional<std::string> variabilityPath;
 };
 
 inline constexpr const char* FORMULATE_USAGE =
     "Penggunaan: feedlot_console --formulate [--db PATH] [--limits FILE] [--standard sni|nrc] "
-    "[--basis dm|as-fed] [--feeds N] [--sweep WHAT:FROM:TO:STEP] [--json]\n";
+    "[--basis dm|as-fed] [--feeds N] [--sweep WHAT:FROM:TO:STEP] [--confidence P] [--variability FILE] "
+    "[--json]\n";
 
 // The options of a formulation invocation; on a usage error, none, with the
 // reason in `error` (Indonesian, without the "Galat: " prefix). The last of

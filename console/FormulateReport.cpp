@@ -131,6 +131,58 @@ void printRation(std::ostream& out, const FormulationResult& r) {
     if (r.excluded.empty()) out << " (semua pakan masuk ransum)\n";
 }
 
+std::string percent1(double share) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << share * 100.0 << "%";
+    return text.str();
+}
+
+// The safety margins: per nutrient bound its mean level, the SD of the
+// ration's level, the probability of holding it and its shadow price; the
+// cost of the margin and how closely the optimum is known.
+void printMargins(std::ostream& out, const FormulationResult& r) {
+    const std::string unit = basisUnit(r.basis);
+    if (r.margin) {
+        const MarginReport& m = *r.margin;
+        std::ostringstream z;
+        z << std::fixed << std::setprecision(4) << m.z;
+        out << "\nMargin Keamanan (keyakinan " << percent1(m.confidence) << " per batas, z = " << z.str() << "):\n";
+    } else {
+        out << "\nSebaran Nutrien Ransum (tanpa margin, pada rata-rata):\n";
+    }
+    out << std::left << std::setw(24) << "Batas" << std::setw(6) << "Jenis" << std::right << std::setw(10) << "Nilai"
+        << std::setw(12) << "Rata-rata" << std::setw(10) << "SD" << std::setw(10) << "Peluang" << std::setw(16)
+        << "Harga bayangan" << "  Bentuk\n";
+    printRule(out, '-', RULE);
+    for (const BoundReport& b : r.bounds) {
+        const std::optional<BoundId> id = parseBoundName(b.name);
+        if (!id || id->subject != BoundSubject::Nutrient) continue;
+        out << std::left << std::setw(24) << b.name << std::setw(6) << kindText(b.kind) << std::right << std::setw(10)
+            << number2(b.bound) << std::setw(12) << number2(b.level) << std::setw(10)
+            << (b.sdLevel ? number2(*b.sdLevel) : "-") << std::setw(10)
+            << (b.probability ? percent1(*b.probability) : "-") << std::setw(16) << number2(b.shadowPrice) << "  "
+            << (b.withMargin ? "dengan margin" : b.sdLevel ? "rata-rata (tanpa sebaran)" : "rata-rata (rasio)")
+            << '\n';
+    }
+    printRule(out, '-', RULE);
+    out << "Rasio Ca:P dan bahan kering tetap pada rata-rata; batas inklusi tidak berubah.\n";
+    out << "Asumsi: analisis pakan saling bebas dan menyebar normal; peluang berlaku per batas, bukan bersama.\n";
+    if (!r.margin) return;
+    const MarginReport& m = *r.margin;
+    out << "Biaya pada rata-rata : Rp " << number2(m.costOnMeans) << " / " << unit << '\n';
+    out << "Biaya margin         : Rp " << number2(m.marginCostPerKg) << " / " << unit << '\n';
+    out << "Putaran potongan     : " << m.cutRounds << " (" << m.cuts << " potongan)\n";
+    if (m.upperBound && m.gap) {
+        std::ostringstream gap;
+        gap << std::scientific << std::setprecision(1) << *m.gap;
+        out << "Optimum terkurung    : Rp " << number2(m.lowerBound) << " - Rp " << number2(*m.upperBound)
+            << " (selisih relatif " << gap.str() << ")\n";
+    } else {
+        out << "Optimum terkurung    : batas bawah Rp " << number2(m.lowerBound)
+            << "; tidak ada ransum longgar di dekatnya untuk batas atas\n";
+    }
+}
+
 
 } // namespace
 
@@ -158,6 +210,9 @@ void printFormulationReport(std::ostream& out, const ReportHeading& heading, con
     out << "Pakan dihitung: " << heading.feedsUsed << " dari " << heading.catalogueRows << " baris katalog\n";
     if (result.status == FormulationStatus::Optimal) {
         printRation(out, result);
+        const bool spreads = std::any_of(result.bounds.begin(), result.bounds.end(),
+                                         [](const BoundReport& b) { return b.sdLevel.has_value(); });
+        if (result.margin || spreads) printMargins(out, result);
     } else {
         printInfeasible(out, result);
     }

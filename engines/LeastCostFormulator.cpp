@@ -1,9 +1,11 @@
 #include "engines/LeastCostFormulator.h"
 
+#include "engines/NormalDistribution.h"
 #include "lp/Ranges.h"
 #include "lp/Solver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -40,10 +42,16 @@ struct Row {
     std::vector<double> den;  // empty when 1 for every feed
     std::vector<std::size_t> members;  // inclusion rows
     std::optional<ProfileNutrient> nutrient;
+    // Under a margin: the SD of each feed's analysis (empty: no spread), the
+    // normal quantile of the confidence, and the tangent cuts added so far,
+    // each a per-kg-DM coefficient vector that takes the place of num.
+    std::vector<double> sd;
+    double z = 0.0;
+    std::vector<std::vector<double>> cuts;
     bool inclusion() const { return num.empty(); }
+    bool withMargin() const { return z > 0.0 && !sd.empty(); }
 };
 
-using FeedIndex = std::unordered_map<std::string, std::size_t>;
 
 struct Prepared {
     FormulationStatus status = FormulationStatus::Optimal;  // anything else: stop
@@ -52,6 +60,9 @@ struct Prepared {
     std::vector<FeedIngredient> feeds;
     std::vector<Row> rows;
     std::string standardName;
+    // A variability with any spread came with the request: the report then
+    // shows each nutrient bound's SD and probability.
+    bool spreadsGiven = false;
 };
 
 std::string formatNumber(double value) {
@@ -64,6 +75,14 @@ std::string kindWord(BoundKind kind) { return kind == BoundKind::Min ? "min" : "
 
 std::string describe(const std::string& name, BoundKind kind, double bound) {
     return name + " " + kindWord(kind) + " " + formatNumber(bound);
+}
+
+using FeedIndex = std::unordered_map<std::string, std::size_t>;
+
+FeedIndex indexOf(const std::vector<FeedIngredient>& feeds) {
+    FeedIndex index;
+    for (std::size_t j = 0; j < feeds.size(); ++j) index.emplace(feeds[j].id, j);
+    return index;
 }
 
 // The row for a bound; none for a feed that is not among `feeds`. A tag
@@ -115,12 +134,6 @@ std::optional<Row> makeRow(const BoundId& id, BoundKind kind, double bound, cons
     return row;
 }
 
-FeedIndex indexOf(const std::vector<FeedIngredient>& feeds) {
-    FeedIndex index;
-    for (std::size_t j = 0; j < feeds.size(); ++j) index.emplace(feeds[j].id, j);
-    return index;
-}
-
 std::string rowKey(const std::string& name, BoundKind kind) { return name + (kind == BoundKind::Min ? "\n<" : "\n>"); }
 
 // Adds a row, or tightens the one with the same name and kind.
@@ -150,10 +163,72 @@ std::optional<std::string> outOfRange(const FeedIngredient& feed) {
     if (feed.dryMatterPct != 0.0 && !lp::DRY_MATTER.holds(feed.dryMatterPct)) {
         return refuse("dry_matter_pct", feed.dryMatterPct, lp::DRY_MATTER);
     }
-    for (const ProfileNutrient nutrient : PROFILE_NUTRIENTS) {
+    for (ProfileNutrient nutrient : PROFILE_NUTRIENTS) {
         if (nutrient == ProfileNutrient::DryMatter || nutrient == ProfileNutrient::CaPRatio) continue;
         const double value = feedValue(feed, nutrient);
         if (!lp::ANALYSIS.holds(value)) return refuse(std::string(nutrientKey(nutrient)), value, lp::ANALYSIS);
+    }
+    return std::nullopt;
+}
+
+// The spread of each feed's analysis on every row a margin applies to; a
+// refusal for a bad confidence or a bad spread. Spreads of feeds not in the
+// catalogue are ignored: one variability file serves many catalogues.
+std::optional<std::string> applyVariability(Prepared& p, const FormulationRequest& request) {
+    const double confidence = request.confidence.value_or(0.5);
+    if (!(confidence >= 0.5 && confidence < 1.0)) {
+        return "Tingkat keyakinan harus antara 0.5 dan di bawah 1: " + formatNumber(confidence);
+    }
+    const NutrientVariability& v = request.variability;
+    auto refuse = [](const std::string& where, const NutrientSpread& spread) -> std::optional<std::string> {
+        if (std::isfinite(spread.value) && spread.value >= 0.0 && spread.value <= lp::ANALYSIS.high) return std::nullopt;
+        return "Sebaran nutrien tidak valid: " + where + "." + std::string(nutrientKey(spread.nutrient)) + " = " +
+               formatNumber(spread.value);
+    };
+    for (const CategorySpreads& c : v.categories) {
+        for (const NutrientSpread& spread : c.spreads) {
+            if (auto refusal = refuse("categories." + std::string(categoryCode(c.category)), spread)) return refusal;
+        }
+    }
+    for (const FeedSpreads& f : v.feeds) {
+        for (const NutrientSpread& spread : f.spreads) {
+            if (auto refusal = refuse("feeds." + f.feedId, spread)) return refusal;
+        }
+    }
+    p.spreadsGiven = !v.categories.empty() || !v.feeds.empty();
+    const double z = confidence > 0.5 ? NormalDistribution::quantile(confidence) : 0.0;
+    auto find = [](const std::vector<NutrientSpread>& spreads, ProfileNutrient nutrient) -> const NutrientSpread* {
+        const NutrientSpread* found = nullptr;
+        for (const NutrientSpread& s : spreads) {
+            if (s.nutrient == nutrient) found = &s;
+        }
+        return found;
+    };
+    for (Row& row : p.rows) {
+        if (!row.nutrient || !LeastCostFormulator::takesMargin(*row.nutrient)) continue;
+        std::vector<double> sd(p.feeds.size(), 0.0);
+        bool any = false;
+        for (std::size_t j = 0; j < p.feeds.size(); ++j) {
+            const FeedIngredient& feed = p.feeds[j];
+            const NutrientSpread* spread = nullptr;
+            for (const FeedSpreads& f : v.feeds) {
+                if (f.feedId == feed.id) {
+                    if (const NutrientSpread* s = find(f.spreads, *row.nutrient)) spread = s;
+                }
+            }
+            if (spread == nullptr) {
+                for (const CategorySpreads& c : v.categories) {
+                    if (c.category == feed.category) {
+                        if (const NutrientSpread* s = find(c.spreads, *row.nutrient)) spread = s;
+                    }
+                }
+            }
+            if (spread == nullptr) continue;
+            sd[j] = spread->form == SpreadForm::StandardDeviation ? spread->value : spread->value * row.num[j];
+            any = any || sd[j] > 0.0;
+        }
+        if (any) row.sd = std::move(sd);
+        row.z = z;
     }
     return std::nullopt;
 }
@@ -225,8 +300,8 @@ Prepared prepare(const FormulationRequest& request) {
     }
     for (const TagInclusionLimit& limit : request.tagLimits) addInclusion(BoundId::ofTag(limit.tag), limit.minPct, limit.maxPct);
 
-    const FeedIndex index = indexOf(p.feeds);
     std::unordered_map<std::string, std::size_t> rowPlace;
+    const FeedIndex index = indexOf(p.feeds);
     for (const Wanted& w : wanted) {
         if (!std::isfinite(w.value)) {
             p.status = FormulationStatus::InvalidInput;
@@ -260,6 +335,11 @@ Prepared prepare(const FormulationRequest& request) {
     if (p.feeds.empty()) {
         p.status = FormulationStatus::NoFeeds;
         p.message = "Tidak ada bahan pakan yang dapat diformulasikan.";
+        return p;
+    }
+    if (std::optional<std::string> refusal = applyVariability(p, request)) {
+        p.status = FormulationStatus::InvalidInput;
+        p.message = *refusal;
     }
     return p;
 }
@@ -283,14 +363,48 @@ constexpr int FIRST_BOUND_ROW = 2;
 struct Built {
     lp::Model model;
     std::vector<int> rowOf;  // per bound: its model row, or -1 when left out
+    std::vector<std::vector<int>> cutRowsOf;  // per bound: its cuts' rows
+    int dmColumn = 0;
+    std::vector<double> w;
+    // The model rows of a bound: its own and its cuts'.
+    std::vector<int> rowsOf(std::size_t r) const {
+        std::vector<int> rows;
+        if (rowOf[r] < 0) return rows;
+        rows.push_back(rowOf[r]);
+        rows.insert(rows.end(), cutRowsOf[r].begin(), cutRowsOf[r].end());
+        return rows;
+    }
 };
+
+// A bound with a margin and its cuts enter the LP multiplied by this. Clp
+// takes a row as met within 1e-7 of its own units; scaled up, a cut is met
+// to 1e-10 of the nutrient's, which the bracket needs when a bound's shadow
+// price is large. Every dual, shift and elastic entry of such a row
+// carries the factor.
+constexpr double MARGIN_ROW_SCALE = 1000.0;
+
+double rowScale(const Row& row) { return row.withMargin() ? MARGIN_ROW_SCALE : 1.0; }
+
+// A row "k (sum w_j x_j coefficient_j - b D)" over every feed, for a bound
+// whose denominator is the ration's DM; k is rowScale.
+int addNutrientRow(Built& built, const Row& row, const std::vector<double>& coefficients) {
+    lp::Model& model = built.model;
+    const double k = rowScale(row);
+    const int i = model.addRow(row.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, 0.0);
+    for (std::size_t j = 0; j < coefficients.size(); ++j) {
+        model.addEntry(i, static_cast<int>(j), k * built.w[j] * coefficients[j]);
+    }
+    model.addEntry(i, built.dmColumn, -k * row.bound);
+    return i;
+}
 
 Built buildModel(const std::vector<FeedIngredient>& feeds, const std::vector<Row>& rows, FormulationBasis basis,
                  const std::vector<bool>* active) {
     Built built;
     lp::Model& model = built.model;
     const std::size_t n = feeds.size();
-    std::vector<double> w(n);
+    std::vector<double>& w = built.w;
+    w.assign(n, 0.0);
     model.addRow(lp::Sense::Equal, 1.0);
     model.addRow(lp::Sense::Equal, 0.0);
     for (std::size_t j = 0; j < n; ++j) {
@@ -300,8 +414,10 @@ Built buildModel(const std::vector<FeedIngredient>& feeds, const std::vector<Row
         model.addEntry(DM_ROW, column, w[j]);
     }
     const int dmColumn = model.addColumn(0.0);
+    built.dmColumn = dmColumn;
     model.addEntry(DM_ROW, dmColumn, -1.0);
     built.rowOf.assign(rows.size(), -1);
+    built.cutRowsOf.assign(rows.size(), {});
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (active != nullptr && !(*active)[r]) continue;
         const Row& row = rows[r];
@@ -311,8 +427,10 @@ Built buildModel(const std::vector<FeedIngredient>& feeds, const std::vector<Row
             for (std::size_t j : row.members) model.addEntry(i, static_cast<int>(j), 100.0 * w[j]);
             model.addEntry(i, dmColumn, -row.bound);
         } else if (row.den.empty()) {
-            for (std::size_t j = 0; j < n; ++j) model.addEntry(i, static_cast<int>(j), w[j] * row.num[j]);
-            model.addEntry(i, dmColumn, -row.bound);
+            const double k = rowScale(row);
+            for (std::size_t j = 0; j < n; ++j) model.addEntry(i, static_cast<int>(j), k * w[j] * row.num[j]);
+            model.addEntry(i, dmColumn, -k * row.bound);
+            for (const std::vector<double>& cut : row.cuts) built.cutRowsOf[r].push_back(addNutrientRow(built, row, cut));
         } else {
             for (std::size_t j = 0; j < n; ++j) {
                 model.addEntry(i, static_cast<int>(j), w[j] * (row.num[j] - row.bound * row.den[j]));
@@ -328,6 +446,15 @@ lp::SolveOptions solveOptions(const lp::Basis* warm = nullptr) {
     // sends the rare wrong stop on to the dual and the unscaled primal.
     options.ladder = {lp::Method::Primal, lp::Method::Dual, lp::Method::PrimalUnscaled};
     options.warmStart = warm;
+    return options;
+}
+
+// Re-solves with cuts: unscaled primal first. Clp's feasibility tolerance
+// (1e-7) then holds in the rows' own units, where scaling would let a cut on
+// a row of large coefficients (TDN near 70) stay violated by several 1e-6.
+lp::SolveOptions cutOptions(const lp::Basis* warm) {
+    lp::SolveOptions options = solveOptions(warm);
+    options.ladder = {lp::Method::PrimalUnscaled, lp::Method::Primal, lp::Method::Dual};
     return options;
 }
 
@@ -392,6 +519,76 @@ bool meets(const Row& row, double level) {
     return row.kind == BoundKind::Min ? level >= row.bound - tolerance : level <= row.bound + tolerance;
 }
 
+// The elastic column of bound r: one unit of violation in its row and in
+// each of its cuts, which share the bound.
+std::vector<std::pair<int, double>> elasticEntries(const Built& built, std::size_t r, double sign) {
+    std::vector<std::pair<int, double>> entries;
+    for (int row : built.rowsOf(r)) entries.push_back({row, sign});
+    return entries;
+}
+
+// ---- Margins ---------------------------------------------------------------
+
+// sqrt(sum (sigma_j d_j)^2): the SD of the ration's N for a row with spread.
+double spreadOf(const Row& row, const std::vector<double>& dmKg) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < dmKg.size(); ++j) {
+        const double term = row.sd[j] * dmKg[j];
+        sum += term * term;
+    }
+    return std::sqrt(sum);
+}
+
+// How far a margin row is met, in the row's own units (N - b D side): >= 0
+// when the bound holds with the confidence.
+double marginSlack(const Row& row, const std::vector<double>& dmKg) {
+    double mean = 0.0;
+    double dm = 0.0;
+    for (std::size_t j = 0; j < dmKg.size(); ++j) {
+        mean += dmKg[j] * row.num[j];
+        dm += dmKg[j];
+    }
+    const double spread = row.z * spreadOf(row, dmKg);
+    return row.kind == BoundKind::Min ? mean - spread - row.bound * dm : row.bound * dm - mean - spread;
+}
+
+// The level the ration reaches with the confidence: mean - z SD for a
+// minimum, mean + z SD for a maximum.
+double marginLevel(const Row& row, const Mix& mix) {
+    if (mix.dmTotal <= 0.0) return 0.0;
+    const double mean = rowLevel(row, mix);
+    const double sd = spreadOf(row, mix.dmKg) / mix.dmTotal;
+    return row.kind == BoundKind::Min ? mean - row.z * sd : mean + row.z * sd;
+}
+
+// Violations larger than this call for another cut: 1e-7 of the size of the
+// row's terms (mean, z SD and bound; at least 1), in the row's own units per
+// unit of the basis. Clp's feasibility tolerance is 1e-7 in those units on
+// an unscaled solve, so a tighter target would only stall.
+double cutTolerance(const Row& row, const std::vector<double>& dmKg) {
+    double mean = 0.0;
+    double dm = 0.0;
+    for (std::size_t j = 0; j < dmKg.size(); ++j) {
+        mean += dmKg[j] * std::fabs(row.num[j]);
+        dm += dmKg[j];
+    }
+    const double size = mean + row.z * spreadOf(row, dmKg) + std::fabs(row.bound) * dm;
+    return 1e-7 * std::max(size, 1.0);
+}
+
+// The tangent of the cone row at d: since sqrt(sum sigma^2 d^2) >= sum
+// sigma_j^2 dbar_j d_j / s(dbar) for every d (Cauchy-Schwarz), the cut
+// sum d_j (mu_j -+ z sigma_j^2 dbar_j / s) against b D holds for every
+// ration that meets the cone row, and is tight at dbar.
+std::vector<double> tangentCut(const Row& row, const std::vector<double>& dmKg) {
+    const double spread = spreadOf(row, dmKg);
+    std::vector<double> cut = row.num;
+    if (spread <= 0.0) return cut;
+    const double sign = row.kind == BoundKind::Min ? -1.0 : 1.0;
+    for (std::size_t j = 0; j < cut.size(); ++j) cut[j] += sign * row.z * row.sd[j] * row.sd[j] * dmKg[j] / spread;
+    return cut;
+}
+
 // Feasibility of a subset of the bounds (the sum-to-one row always holds);
 // none when the solver gave no verdict.
 std::optional<bool> feasible(const Prepared& p, const std::vector<bool>& active) {
@@ -421,7 +618,7 @@ std::vector<bool> elasticFilter(const Prepared& p) {
         for (std::size_t r = 0; r < rows; ++r) {
             if (hard[r]) continue;
             const double sign = p.rows[r].kind == BoundKind::Min ? 1.0 : -1.0;
-            elasticColumn[r] = model.addColumn(1.0, 0.0, lp::INF, {{built.rowOf[r], sign}});
+            elasticColumn[r] = model.addColumn(1.0, 0.0, lp::INF, elasticEntries(built, r, sign * rowScale(p.rows[r])));
         }
         const lp::Solution solution = lp::solve(model, solveOptions());
         if (solution.status == lp::Status::Infeasible) return hard;
@@ -481,7 +678,7 @@ std::vector<RelaxedBound> relaxation(const Prepared& p) {
     for (int j = 0; j < model.columns(); ++j) model.setCost(j, 0.0);
     for (std::size_t r = 0; r < p.rows.size(); ++r) {
         model.addColumn(LeastCostFormulator::relaxationWeight(p.rows[r].name), 0.0, lp::INF,
-                        {{built.rowOf[r], p.rows[r].kind == BoundKind::Min ? 1.0 : -1.0}});
+                        elasticEntries(built, r, (p.rows[r].kind == BoundKind::Min ? 1.0 : -1.0) * rowScale(p.rows[r])));
     }
     const lp::Solution solution = lp::solve(model, solveOptions());
     std::vector<RelaxedBound> relaxed;
@@ -489,6 +686,11 @@ std::vector<RelaxedBound> relaxation(const Prepared& p) {
     const Mix mix = mixOf(p.feeds, solution.x, FormulationBasis::DryMatter);
     const RationNutrientSummary profile = profileOf(p.feeds, mix);
     for (const Row& row : p.rows) {
+        if (row.withMargin()) {
+            const double level = marginLevel(row, mix);
+            if (!meets(row, level)) relaxed.push_back({row.name, row.kind, row.bound, level});
+            continue;
+        }
         if (meets(row, rowLevel(row, mix))) continue;
         relaxed.push_back({row.name, row.kind, row.bound, reportedLevel(row, mix, profile)});
     }
@@ -508,41 +710,157 @@ std::optional<std::string> movedOutOfRange(const Prepared& p) {
     return std::nullopt;
 }
 
-FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const FormulationOptions& options,
-                                lp::Basis* warm = nullptr) {
+std::string percentText(double confidence) { return formatNumber(confidence * 100.0) + "%"; }
+
+void explainInfeasible(FormulationResult& result, const Prepared& p, const FormulationOptions& options,
+                       std::optional<double> confidence) {
+    result.status = FormulationStatus::Infeasible;
+    result.message = "Tidak ada ransum yang memenuhi semua batas";
+    if (confidence) result.message += " dengan keyakinan " + percentText(*confidence);
+    result.message += ".";
+    if (!options.explanation) return;
+    result.conflict = conflictSet(p);
+    result.relaxation = relaxation(p);
+    if (!result.conflict.empty()) {
+        result.message += " Batas yang saling bertentangan:";
+        for (std::size_t i = 0; i < result.conflict.size(); ++i) {
+            const ConflictBound& c = result.conflict[i];
+            result.message += (i ? ", " : " ") + describe(c.name, c.kind, c.bound);
+        }
+        result.message += " (bersama syarat total 100%).";
+    } else {
+        result.message += " Batas inklusi tidak dapat mencapai total 100%.";
+    }
+}
+
+bool anyMargin(const Prepared& p) {
+    return std::any_of(p.rows.begin(), p.rows.end(), [](const Row& row) { return row.withMargin(); });
+}
+
+double sumOf(const std::vector<double>& values) {
+    double total = 0.0;
+    for (double v : values) total += v;
+    return total;
+}
+
+// A ration near the cut model's optimum that meets every margin row with
+// room to spare: the same cut model with each margin row (and its cuts)
+// moved inward by twice the cut tolerance, cut again until settled. None
+// when that tightened model has no ration or does not settle.
+std::optional<std::vector<double>> roomyRation(const Prepared& p, const Built& built, const lp::Solution& solution,
+                                               FormulationBasis basis, MarginReport& margin) {
+    Built tight = built;
+    const std::vector<double> dmStar = mixOf(p.feeds, solution.x, basis).dmKg;
+    std::vector<double> shift(p.rows.size(), 0.0);
+    auto moveInward = [&](std::size_t r, int i) {
+        const double k = rowScale(p.rows[r]);
+        if (p.rows[r].kind == BoundKind::Min) {
+            tight.model.setRowBounds(i, k * shift[r], lp::INF);
+        } else {
+            tight.model.setRowBounds(i, -lp::INF, -k * shift[r]);
+        }
+    };
+    for (std::size_t r = 0; r < p.rows.size(); ++r) {
+        if (!p.rows[r].withMargin()) continue;
+        shift[r] = 4.0 * cutTolerance(p.rows[r], dmStar);
+        for (int i : tight.rowsOf(r)) moveInward(r, i);
+    }
+    lp::Solution s = lp::solve(tight.model, cutOptions(&solution.basis));
+    for (int round = 0; round <= LeastCostFormulator::MAX_CUT_ROUNDS; ++round) {
+        if (s.status != lp::Status::Optimal) return std::nullopt;
+        const std::vector<double> dm = mixOf(p.feeds, s.x, basis).dmKg;
+        bool added = false;
+        for (std::size_t r = 0; r < p.rows.size(); ++r) {
+            const Row& row = p.rows[r];
+            if (!row.withMargin()) continue;
+            if (marginSlack(row, dm) >= shift[r] - 2.0 * cutTolerance(row, dm)) continue;
+            const int i = addNutrientRow(tight, row, tangentCut(row, dm));
+            tight.cutRowsOf[r].push_back(i);
+            moveInward(r, i);
+            ++margin.cuts;
+            added = true;
+        }
+        if (!added) return s.x;
+        const lp::Basis previous = s.basis;
+        s = lp::solve(tight.model, cutOptions(&previous));
+        ++margin.cutRounds;
+    }
+    return std::nullopt;
+}
+
+// The ration returned under a margin, and the bracket on the optimum. The
+// cut model's cost is a lower bound (every cut holds for every ration that
+// meets the cone rows). Between its ration x* and a roomy ration x' the
+// cone rows are concave, so the first point of the segment that meets them
+// all is feasible and no dearer than x': an upper bound.
+std::vector<double> bracket(const Prepared& p, const Built& built, const lp::Solution& solution,
+                            FormulationBasis basis, MarginReport& margin) {
+    margin.lowerBound = solution.objective;
+    const std::optional<std::vector<double>> roomy = roomyRation(p, built, solution, basis, margin);
+    if (!roomy) return solution.x;
+    const std::vector<double> dmStar = mixOf(p.feeds, solution.x, basis).dmKg;
+    const std::vector<double> dmRoomy = mixOf(p.feeds, *roomy, basis).dmKg;
+    // Aim a hundredth of the cut tolerance inside every cone row, so that
+    // rounding cannot put the blend back on the wrong side.
+    double t = 0.0;
+    for (const Row& row : p.rows) {
+        if (!row.withMargin()) continue;
+        const double atStar = marginSlack(row, dmStar);
+        const double atRoomy = marginSlack(row, dmRoomy);
+        const double aim = std::min(0.01 * cutTolerance(row, dmStar), atRoomy / 2.0);
+        if (atStar < aim && atRoomy > aim) t = std::max(t, (aim - atStar) / (atRoomy - atStar));
+    }
+    auto blend = [&](double share) {
+        std::vector<double> x(solution.x.size());
+        for (std::size_t j = 0; j < x.size(); ++j) x[j] = (1.0 - share) * solution.x[j] + share * (*roomy)[j];
+        return x;
+    };
+    auto meetsAll = [&](const std::vector<double>& x) {
+        const std::vector<double> dm = mixOf(p.feeds, x, basis).dmKg;
+        return std::all_of(p.rows.begin(), p.rows.end(),
+                           [&](const Row& row) { return !row.withMargin() || marginSlack(row, dm) > 0.0; });
+    };
+    std::vector<double> x = blend(t);
+    // Rounding may leave the blend a hair short; the roomy ration never is.
+    if (t > 0.0 && !meetsAll(x)) x = blend(std::min(1.0, t * (1.0 + 1e-6)));
+    if (!meetsAll(x)) x = *roomy;
+    if (!meetsAll(x)) return solution.x;
+    const double upper = built.model.objective(x);
+    margin.upperBound = upper;
+    margin.gap = (upper - margin.lowerBound) / std::max(1.0, std::fabs(margin.lowerBound));
+    return x;
+}
+
+FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, const FormulationOptions& options,
+                                lp::Basis* warm = nullptr, std::optional<double> confidence = std::nullopt) {
     FormulationResult result;
     result.basis = basis;
-    result.standardName = p.standardName;
-    result.warnings = p.warnings;
-    if (p.status != FormulationStatus::Optimal) {
-        result.status = p.status;
-        result.message = p.message;
+    result.standardName = given.standardName;
+    result.warnings = given.warnings;
+    if (given.status != FormulationStatus::Optimal) {
+        result.status = given.status;
+        result.message = given.message;
         return result;
     }
-    if (std::optional<std::string> refusal = movedOutOfRange(p)) {
+    if (std::optional<std::string> refusal = movedOutOfRange(given)) {
         result.status = FormulationStatus::InvalidInput;
         result.message = *refusal;
         return result;
     }
 
-    const Built built = buildModel(p.feeds, p.rows, basis, nullptr);
-    const lp::Solution solution = lp::solve(built.model, solveOptions(warm));
+    // Cuts go into a copy of the rows, so that an explanation sees them.
+    std::optional<Prepared> withCuts;
+    if (anyMargin(given)) withCuts = given;
+    const Prepared& p = withCuts ? *withCuts : given;
+
+    Built built = buildModel(p.feeds, p.rows, basis, nullptr);
+    lp::Solution solution = lp::solve(built.model, solveOptions(warm));
     if (solution.status == lp::Status::Infeasible) {
-        result.status = FormulationStatus::Infeasible;
-        result.message = "Tidak ada ransum yang memenuhi semua batas.";
-        if (options.explanation) {
-            result.conflict = conflictSet(p);
-            result.relaxation = relaxation(p);
-            if (!result.conflict.empty()) {
-                result.message += " Batas yang saling bertentangan:";
-                for (std::size_t i = 0; i < result.conflict.size(); ++i) {
-                    const ConflictBound& c = result.conflict[i];
-                    result.message += (i ? ", " : " ") + describe(c.name, c.kind, c.bound);
-                }
-                result.message += " (bersama syarat total 100%).";
-            } else {
-                result.message += " Batas inklusi tidak dapat mencapai total 100%.";
-            }
+        explainInfeasible(result, p, options, std::nullopt);
+        if (confidence) {
+            result.margin.emplace();
+            result.margin->confidence = *confidence;
+            result.margin->z = NormalDistribution::quantile(*confidence);
         }
         return result;
     }
@@ -555,7 +873,83 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
 
     result.status = FormulationStatus::Optimal;
     result.message = "Optimal";
-    const Mix mix = mixOf(p.feeds, solution.x, basis);
+    std::vector<double> x = solution.x;
+    if (confidence) {
+        MarginReport margin;
+        margin.confidence = *confidence;
+        margin.z = NormalDistribution::quantile(*confidence);
+        margin.costOnMeans = solution.objective;
+        margin.lowerBound = solution.objective;
+        margin.settled = true;
+        result.margin = margin;
+    }
+    if (withCuts) {
+        MarginReport& margin = *result.margin;
+        margin.settled = false;
+        // Settled at 1e-7; while Clp still moves, cut on towards 1e-10: near
+        // the optimum a tangent cut is a Newton step, so a round or two more
+        // bring the ration onto the cone and the cuts' duals (the shadow
+        // prices) to its slope, and close the bracket.
+        for (;;) {
+            const std::vector<double> dm = mixOf(p.feeds, solution.x, basis).dmKg;
+            const double total = sumOf(dm);
+            double worst = 0.0;
+            std::vector<std::size_t> wanted;
+            bool within = true;
+            for (std::size_t r = 0; r < p.rows.size(); ++r) {
+                const Row& row = p.rows[r];
+                if (!row.withMargin()) continue;
+                const double violation = -marginSlack(row, dm);
+                worst = std::max(worst, violation / total);
+                within = within && violation <= cutTolerance(row, dm);
+                if (violation > 1e-3 * cutTolerance(row, dm)) wanted.push_back(r);
+            }
+            margin.worstViolation = worst;
+            margin.settled = within;
+            if (wanted.empty() || margin.cutRounds == LeastCostFormulator::MAX_CUT_ROUNDS) break;
+            for (std::size_t r : wanted) {
+                Row& row = withCuts->rows[r];
+                row.cuts.push_back(tangentCut(row, dm));
+                built.cutRowsOf[r].push_back(addNutrientRow(built, row, row.cuts.back()));
+                ++margin.cuts;
+            }
+            const lp::Basis previous = solution.basis;
+            lp::Solution next = lp::solve(built.model, cutOptions(&previous));
+            ++margin.cutRounds;
+            if (next.status == lp::Status::Optimal && next.x == solution.x) {
+                // The cuts changed nothing: what is left lies inside the
+                // LP's own tolerance and no further round will move it.
+                margin.stalled = !within;
+                solution = std::move(next);
+                break;
+            }
+            solution = std::move(next);
+            if (solution.status == lp::Status::Infeasible) {
+                const MarginReport kept = margin;
+                explainInfeasible(result, p, options, confidence);
+                result.margin = kept;
+                return result;
+            }
+            if (solution.status != lp::Status::Optimal) {
+                result.status = FormulationStatus::SolverFailure;
+                result.message = solverFailure(solution);
+                return result;
+            }
+        }
+        x = solution.x;
+        if (margin.settled) {
+            x = bracket(p, built, solution, basis, margin);
+        } else {
+            result.status = FormulationStatus::Unsettled;
+            result.message = "Potongan belum mantap setelah " + std::to_string(margin.cutRounds) + " putaran" +
+                             (margin.stalled ? " (LP tidak bergerak lagi)" : "") + ", pelanggaran terbesar " +
+                             formatNumber(margin.worstViolation) + ": ransum ini belum tentu memenuhi keyakinan " +
+                             percentText(*confidence) + ".";
+        }
+        margin.marginCostPerKg = built.model.objective(x) - margin.costOnMeans;
+    }
+
+    const Mix mix = mixOf(p.feeds, x, basis);
     result.profile = profileOf(p.feeds, mix);
     result.costPerKgAsFed = result.profile.costPerKgAsFed;
     result.costPerKgDm = result.profile.costPerKgDryMatter;
@@ -594,13 +988,23 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
         const Row& row = p.rows[r];
         double den = 0.0;
         const double lpLevel = rowLevel(row, mix, &den);
-        BoundReport report{row.name, row.kind, row.bound, reportedLevel(row, mix, result.profile), false, 0.0};
+        BoundReport report{row.name, row.kind, row.bound, reportedLevel(row, mix, result.profile), false, 0.0,
+                           std::nullopt, std::nullopt, row.withMargin()};
         const double tolerance = 1e-6 * std::max(1.0, std::fabs(row.bound));
-        report.binding = std::fabs(lpLevel - row.bound) <= tolerance;
+        const double reached = row.withMargin() ? marginLevel(row, mix) : lpLevel;
+        report.binding = std::fabs(reached - row.bound) <= tolerance;
         if (options.sensitivity && report.binding) {
             // The row's right-hand side moves by D(x) per unit of the bound
-            // (the shares sum to one, so `den` is D(x)).
-            report.shadowPrice = solution.rowDual[static_cast<std::size_t>(built.rowOf[r])] * den;
+            // (the shares sum to one, so `den` is D(x)); so do its cuts'.
+            double dual = 0.0;
+            for (int i : built.rowsOf(r)) dual += solution.rowDual[static_cast<std::size_t>(i)];
+            report.shadowPrice = dual * rowScale(row) * den;
+        }
+        if (p.spreadsGiven && row.nutrient && LeastCostFormulator::takesMargin(*row.nutrient) && den > 0.0) {
+            const double sd = row.sd.empty() ? 0.0 : spreadOf(row, mix.dmKg) / den;
+            const double margin = row.kind == BoundKind::Min ? lpLevel - row.bound : row.bound - lpLevel;
+            report.sdLevel = sd;
+            report.probability = sd > 0.0 ? NormalDistribution::cdf(margin / sd) : (meets(row, lpLevel) ? 1.0 : 0.0);
         }
         result.bounds.push_back(report);
     }
@@ -611,7 +1015,7 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
 
 FormulationResult LeastCostFormulator::formulate(const FormulationRequest& request, const FormulationOptions& options) {
     try {
-        return solvePrepared(prepare(request), request.basis, options);
+        return solvePrepared(prepare(request), request.basis, options, nullptr, request.confidence);
     } catch (...) {
         FormulationResult result;
         result.status = FormulationStatus::SolverFailure;
@@ -642,6 +1046,7 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
             result.message = base.message;
             return result;
         }
+        for (Row& row : base.rows) row.z = 0.0;  // on means
 
         std::optional<std::size_t> priceFeed;
         std::optional<std::size_t> rowIndex;
@@ -697,6 +1102,10 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
         result.message = "Sweep gagal (kehabisan memori atau galat solver).";
     }
     return result;
+}
+
+bool LeastCostFormulator::takesMargin(ProfileNutrient nutrient) {
+    return nutrient != ProfileNutrient::CaPRatio && nutrient != ProfileNutrient::DryMatter;
 }
 
 double LeastCostFormulator::relaxationWeight(const std::string& name) {

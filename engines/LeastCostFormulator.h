@@ -29,6 +29,27 @@
 //   phosphorus meets a minimum ratio that way, while the profile reports the
 //   ratio as 0 when P is 0.001 % of DM or less; a phosphorus minimum (both
 //   built-in standards have one) rules such rations out.
+//
+// Safety margins (confidence above 0.5 and a variability with spreads):
+// every minimum and maximum on a nutrient held per kg DM (protein, TDN,
+// fibre, fat, Ca, P, NDF, ADF, NEm, NEg, ash) whose feeds have a spread
+// must hold with probability `confidence`, one bound at a time, for
+// independent, normally distributed analyses with the given means and
+// standard deviations:
+//   sum mu_j d_j - z sqrt(sum sigma_j^2 d_j^2) >= b sum d_j   (mirror for a maximum)
+// with d_j the feed's kg DM and z the normal quantile of the confidence
+// (Charnes & Cooper (1959) Management Science 6:73-79, the deterministic
+// equivalent of an individual chance constraint; for feed formulation see
+// van de Panne & Popp (1963) Management Science 9:405-430). Ca:P and dry
+// matter are ratios of two uncertain sums and keep their mean form, as do
+// inclusion limits and the sum of shares.
+// The cone rows are met by tangent cuts at the current ration added to the
+// LP, re-solved from the previous basis, until no row is violated by more
+// than 1e-7 of the size of its terms (mean, z SD and bound, at least 1 per
+// kg DM), at most MAX_CUT_ROUNDS rounds. The cost of
+// the final cut model is a lower bound of the true optimum; a ration nearby
+// that meets every cone row with room to spare gives an upper bound, and the
+// ration returned is a feasible one between the two.
 
 #include "engines/NutritionEngine.h"
 #include "engines/RationVocabulary.h"
@@ -52,6 +73,34 @@ struct CategoryInclusionLimit {
     std::optional<double> maxPct;
 };
 
+// The spread of one nutrient's analysis: a standard deviation in the
+// nutrient's own unit (% of DM, Mcal per kg DM), or a coefficient of
+// variation (standard deviation over the feed's own mean).
+enum class SpreadForm { StandardDeviation, CoefficientOfVariation };
+
+struct NutrientSpread {
+    ProfileNutrient nutrient = ProfileNutrient::CrudeProtein;
+    SpreadForm form = SpreadForm::StandardDeviation;
+    double value = 0.0;
+};
+
+struct CategorySpreads {
+    FeedCategory category = FeedCategory::SAWIT_BIOMASS;
+    std::vector<NutrientSpread> spreads;
+};
+
+struct FeedSpreads {
+    std::string feedId;
+    std::vector<NutrientSpread> spreads;
+};
+
+// A feed's entry for a nutrient overrides its category's; a nutrient given
+// nowhere has no spread. Negative or non-finite values are InvalidInput.
+struct NutrientVariability {
+    std::vector<CategorySpreads> categories;
+    std::vector<FeedSpreads> feeds;
+};
+
 // Every feed carrying the tag (FormulationRequest::feedTags) together.
 struct TagInclusionLimit {
     std::string tag;
@@ -73,6 +122,11 @@ struct FormulationRequest {
     // The tags of each feed, by id; a tag limit counts the feeds listed here.
     FeedTags feedTags;
     FormulationBasis basis = FormulationBasis::DryMatter;
+    // Safety margins: 0.5 <= confidence < 1 (anything else is InvalidInput).
+    // None is the ordinary formulation; so is the ration at 0.5, or with no
+    // spread on any bound, which then also gets its MarginReport.
+    std::optional<double> confidence;
+    NutrientVariability variability;
 };
 
 enum class FormulationStatus {
@@ -81,6 +135,9 @@ enum class FormulationStatus {
     NoFeeds,        // no feed can take part
     InvalidInput,   // NaN or negative data, a min above its max; see message
     SolverFailure,  // the LP solver failed; see message
+    // The cuts did not settle within MAX_CUT_ROUNDS: the ration shown is the
+    // last cut model's, which may miss the confidence; see message.
+    Unsettled,
 };
 
 struct FormulationOptions {
@@ -126,7 +183,15 @@ struct BoundReport {
     bool binding = false;
     // Change of the optimal cost, in rupiah per kg of the basis, per unit the
     // bound rises: >= 0 for a minimum, <= 0 for a maximum, 0 when slack.
+    // Under a margin, the sum over the bound's row and all its cuts.
     double shadowPrice = 0.0;
+    // For a nutrient held per kg DM, when a variability was given: the SD of
+    // the ration's level and the probability that the level meets the bound
+    // (1 or 0 without spread). None for ratios and inclusion limits.
+    std::optional<double> sdLevel;
+    std::optional<double> probability;
+    // Held with probability `confidence` rather than on the mean.
+    bool withMargin = false;
 };
 
 struct ConflictBound {
@@ -140,6 +205,31 @@ struct RelaxedBound {
     BoundKind kind = BoundKind::Min;
     double bound = 0.0;
     double reachable = 0.0;
+};
+
+// What a confidence did.
+struct MarginReport {
+    double confidence = 0.5;
+    double z = 0.0;
+    // Cost per kg of the basis on means (the ordinary formulation) and the
+    // extra cost of the margin: the returned ration's cost minus it.
+    double costOnMeans = 0.0;
+    double marginCostPerKg = 0.0;
+    // Re-solves with cuts, and cuts added, until settled (or the cap).
+    int cutRounds = 0;
+    int cuts = 0;
+    bool settled = false;
+    // Not settled because a round of cuts left the LP's ration unchanged.
+    bool stalled = false;
+    // Worst violation of a cone row by the last cut model's ration, in the
+    // bound's unit.
+    double worstViolation = 0.0;
+    // The bracket on the optimal cost per kg of the basis: the cut model's
+    // cost below, the returned ration's cost above; none when no ration with
+    // room to spare was found nearby. gap = (upper - lower) / max(1, |lower|).
+    double lowerBound = 0.0;
+    std::optional<double> upperBound;
+    std::optional<double> gap;
 };
 
 struct FormulationResult {
@@ -166,7 +256,11 @@ struct FormulationResult {
     std::vector<ConflictBound> conflict;
     // When infeasible: the violated bounds and their level in the ration that
     // minimises the weighted violations (weights: see relaxationWeight).
+    // Under a margin the level is the one reached with the confidence
+    // (mean - z SD for a minimum, mean + z SD for a maximum).
     std::vector<RelaxedBound> relaxation;
+    // Filled when the request has a confidence.
+    std::optional<MarginReport> margin;
 };
 
 // What a sweep moves (parseSweepTarget): a bound ("crude_protein_pct:min",
@@ -200,10 +294,16 @@ public:
 
     // Steps of 0, steps pointing away from `to`, non-finite values and more
     // than MAX_SWEEP_POINTS points are BadStep; an unknown target BadTarget.
+    // The sweep formulates on means: the request's confidence is not used.
     static SweepResult sweep(const FormulationRequest& request, const std::string& target, double from,
                              double to, double step);
 
     static constexpr int MAX_SWEEP_POINTS = 10000;
+    static constexpr int MAX_CUT_ROUNDS = 50;
+
+    // True for the nutrients a margin applies to: those held per kg DM, not
+    // Ca:P or dry matter.
+    static bool takesMargin(ProfileNutrient nutrient);
 
     // Weight of one unit of violation of a bound named `name` in the
     // relaxation. The five nutrients of the gradient solver's slots take its
