@@ -6,6 +6,9 @@
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
 #include "console/DatabaseWarnings.h"
+#include "console/ChartLibrary.h"
+#include "console/FormulationCharts.h"
+#include "console/HtmlReport.h"
 #include "console/Modules.h"
 #include "console/RationLimits.h"
 #include "database/DatabaseManager.h"
@@ -18,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <optional>
@@ -42,7 +46,7 @@ constexpr int RULE = 96;
 
 constexpr const char* USAGE =
     "Penggunaan: feedlot_console --formulate [--db PATH] [--limits FILE] [--standard sni|nrc] "
-    "[--basis dm|as-fed] [--feeds N] [--sweep WHAT:FROM:TO:STEP] [--json]\n";
+    "[--basis dm|as-fed] [--feeds N] [--sweep WHAT:FROM:TO:STEP] [--json] [--html FILE]\n";
 
 struct SweepRequest {
     std::string target;
@@ -58,6 +62,7 @@ struct Options {
     std::optional<FormulationBasis> basis;
     std::optional<std::size_t> feedCount;
     std::optional<SweepRequest> sweep;
+    std::optional<std::string> htmlPath;
     bool json = false;
 };
 
@@ -110,7 +115,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool takesValue = arg == "--db" || arg == "--limits" || arg == "--standard" || arg == "--basis" ||
-                                arg == "--feeds" || arg == "--sweep";
+                                arg == "--feeds" || arg == "--sweep" || arg == "--html";
         if (arg == "--formulate") continue;
         if (arg == "--json") {
             options.json = true;
@@ -123,6 +128,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
             options.dbPath = value;  // empty: discovery, as in the default run
         } else if (arg == "--limits") {
             options.limitsPath = value;
+        } else if (arg == "--html") {
+            options.htmlPath = value;
         } else if (arg == "--standard") {
             if (value != "sni" && value != "nrc") return usage("--standard harus sni atau nrc");
             options.standard = value;
@@ -393,6 +400,44 @@ std::optional<std::string> readText(const std::string& path) {
     return text.str();
 }
 
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
+struct HtmlContext {
+    std::string database;
+    std::optional<std::string> limitsPath;
+    std::string options;
+    std::size_t feedCount = 0;
+    std::size_t catalogueSize = 0;
+};
+
+std::string htmlReport(const HtmlContext& context, const std::vector<ChartScript>& library,
+                       const FormulationResult& result, const SweepResult* sweep, const std::string& sweepTarget) {
+    HtmlDocument document;
+    document.title = "Formulasi Ransum Biaya Terendah";
+    std::string versions = "feedlot_console " TARVELLO_VERSION;
+    for (const ChartScript& script : library) versions += ", " + script.name + " " + script.version;
+    document.header = {
+        {"Database", context.database + " (hanya baca)"},
+        {"Standar", result.standardName},
+        {"Basis biaya", "per " + basisUnit(result.basis)},
+        {"Berkas batas", context.limitsPath.value_or("(tidak ada)")},
+        {"Pakan dihitung", std::to_string(context.feedCount) + " dari " + std::to_string(context.catalogueSize) +
+                               " baris katalog"},
+        {"Opsi", context.options},
+        {"Tanggal", utcNow()},
+        {"Versi program", versions},
+    };
+    document.sections = formulationSections(result, sweep, sweepTarget);
+    return renderHtml(document, library);
+}
+
 } // namespace
 
 bool isFormulationRun(int argc, const char* const* argv) {
@@ -418,6 +463,25 @@ int runFormulationMode(int argc, const char* const* argv, std::ostream& out, std
     const std::optional<Options> parsed = parseOptions(argc, argv, err);
     if (!parsed) return EXIT_USAGE;
     const Options& options = *parsed;
+
+    // The report's file and the chart library come first, so a path that
+    // cannot be written stops the run before any work.
+    std::optional<ReportFile> htmlFile;
+    std::vector<ChartScript> library;
+    if (options.htmlPath) {
+        std::string error;
+        htmlFile.emplace(*options.htmlPath);
+        if (!htmlFile->claim(error)) {
+            err << "Galat: --html: " << error << '\n';
+            return EXIT_USAGE;
+        }
+        ChartLibraryRead read = loadChartLibrary();
+        if (!read.ok) {
+            err << "Galat: --html: " << read.error << '\n';
+            return EXIT_USAGE;
+        }
+        library = std::move(read.scripts);
+    }
 
     // The limits file is the user's input: read and check it before the database.
     std::string limitsText;
@@ -499,6 +563,19 @@ int runFormulationMode(int argc, const char* const* argv, std::ostream& out, std
         err << "Galat: " << result.message << '\n';
         if (!options.json) out << "Tidak ada ransum: " << result.message << '\n';
         return EXIT_NO_RATION;
+    }
+
+    if (htmlFile) {
+        HtmlContext context{path, options.limitsPath, "", count, catalogue.size()};
+        for (int i = 1; i < argc; ++i) context.options += std::string(i > 1 ? " " : "") + argv[i];
+        const bool hasSweep = sweep && sweep->status == SweepStatus::Done;
+        std::string error;
+        if (!htmlFile->commit(htmlReport(context, library, result, hasSweep ? &*sweep : nullptr,
+                                         options.sweep ? options.sweep->target : ""),
+                              error)) {
+            err << "Galat: --html: " << error << '\n';
+            return EXIT_NO_RATION;
+        }
     }
 
     if (options.json) {
