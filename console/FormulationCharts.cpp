@@ -414,7 +414,7 @@ HtmlSection sweepSection(const FormulationResult& r, const SweepResult& sweep, c
                           {"encoding", {{"x", x}, {"y", quantity("biaya", "Biaya ransum (" + basisCost(r.basis) + ")")}}}});
         layers.push_back({{"data", {{"values", costs}}},
                           {"mark", {{"type", "point"}, {"filled", true}, {"size", 40}}},
-                          {"encoding", {{"x", x}, {"y", {{"field", "biaya"}, {"type", "quantitative"}}},
+                          {"encoding", {{"x", x}, {"y", quantity("biaya", "Biaya ransum (" + basisCost(r.basis) + ")")},
                                         {"color", {{"field", "patah"}, {"type", "nominal"}, {"title", "Titik patah"},
                                                    {"scale", {{"domain", {false, true}}, {"range", {"#2f4858", "#d62728"}}}},
                                                    {"legend", {{"orient", "bottom"}}}}}}}});

@@ -31,11 +31,14 @@ header table td { overflow-wrap: anywhere; }
 section { margin-top: 8mm; }
 figure { margin: 3mm 0; break-inside: avoid; }
 figcaption { font-weight: bold; margin-bottom: 1mm; }
+.chart, .chart .vega-embed { display: block; max-width: 100%; }
 .chart svg { max-width: 100%; height: auto; }
 table.data { border-collapse: collapse; margin: 2mm 0; break-inside: avoid; width: 100%; }
 table.data th, table.data td { border-bottom: 1px solid #ddd; padding: 1mm 2mm; text-align: left; }
 table.data th { background: #eef4f0; }
-table.data td.num, table.data th.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+table.data td { overflow-wrap: anywhere; }
+table.data td.num, table.data th.num { text-align: right; font-variant-numeric: tabular-nums; }
+table.data td.num { white-space: nowrap; overflow-wrap: normal; }
 p.note { margin: 1mm 0; }
 @page { size: A4; margin: 12mm; }
 @media print {

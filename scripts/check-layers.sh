@@ -18,6 +18,7 @@ rules=(
   "tests/support/FaultVfs: tests/support/FaultVfs"
   "tests/support/Processes: tests/support/TestSupport tests/support/Processes"
   "tests/support/ConsoleSupport: tests/support console database engines"
+  "tests/support/Browser: tests/support/TestSupport tests/support/Browser"
   "tests/engines: engines tests/support/TestSupport tests/support/EngineSupport"
   "tests/database: database engines tests/support/TestSupport tests/support/EngineSupport tests/support/DatabaseSupport tests/support/FaultVfs tests/support/Processes"
   "tests/console: console database engines tests/support"
