@@ -418,7 +418,8 @@ struct HtmlContext {
 };
 
 std::string htmlReport(const HtmlContext& context, const std::vector<ChartScript>& library,
-                       const FormulationResult& result, const SweepResult* sweep, const std::string& sweepTarget) {
+                       const FormulationRequest& request, const FormulationResult& result, const SweepResult* sweep,
+                       const std::string& sweepTarget) {
     HtmlDocument document;
     document.title = "Formulasi Ransum Biaya Terendah";
     std::string versions = "feedlot_console " TARVELLO_VERSION;
@@ -434,7 +435,7 @@ std::string htmlReport(const HtmlContext& context, const std::vector<ChartScript
         {"Tanggal", utcNow()},
         {"Versi program", versions},
     };
-    document.sections = formulationSections(result, sweep, sweepTarget);
+    document.sections = formulationSections(result, sweep, sweepTarget, request.feeds);
     return renderHtml(document, library);
 }
 
@@ -570,7 +571,7 @@ int runFormulationMode(int argc, const char* const* argv, std::ostream& out, std
         for (int i = 1; i < argc; ++i) context.options += std::string(i > 1 ? " " : "") + argv[i];
         const bool hasSweep = sweep && sweep->status == SweepStatus::Done;
         std::string error;
-        if (!htmlFile->commit(htmlReport(context, library, result, hasSweep ? &*sweep : nullptr,
+        if (!htmlFile->commit(htmlReport(context, library, request, result, hasSweep ? &*sweep : nullptr,
                                          options.sweep ? options.sweep->target : ""),
                               error)) {
             err << "Galat: --html: " << error << '\n';

@@ -58,7 +58,8 @@ std::string basisCost(FormulationBasis basis) {
 // from the result; they end up in data values and table cells only.
 class Naming {
 public:
-    explicit Naming(const FormulationResult& r) {
+    Naming(const FormulationResult& r, const std::vector<FeedIngredient>& feeds) {
+        for (const FeedIngredient& f : feeds) names_[f.id] = f.name;
         for (const FormulatedFeed& f : r.feeds) names_[f.id] = f.name;
         for (const ExcludedFeed& e : r.excluded) names_[e.id] = e.name;
     }
@@ -197,7 +198,7 @@ HtmlChart nutrientChart(const FormulationResult& r) {
         if (b.max) tickData.push_back({{"batas", "maks"}, {"nilai", *b.max}, {"keadaan", b.maxBinding ? "mengikat" : "terpenuhi"}});
 
         const json x = {{"type", "quantitative"}, {"scale", {{"domain", {0, axisTop}}, {"nice", false}}},
-                        {"title", std::string(t.label) + " (" + t.unit + ")"}};
+                        {"axis", {{"tickCount", 8}}}, {"title", std::string(t.label) + " (" + t.unit + ")"}};
         json layers = json::array();
         if (!bandData.empty()) {
             json band_x = x;
@@ -287,7 +288,7 @@ HtmlSection shadowSection(const FormulationResult& r, const Naming& naming) {
          {{"mark", {{"type", "text"}, {"align", "left"}, {"dx", 3}, {"fontSize", 10}}},
           {"encoding", {{"y", {{"field", "batas"}, {"type", "nominal"}, {"sort", {{"field", "urut"}, {"op", "min"}}}}},
                         {"x", {{"field", "harga"}, {"type", "quantitative"}}},
-                        {"text", {{"field", "harga"}, {"type", "quantitative"}, {"format", ",.2f"}}}}}}});
+                        {"text", {{"field", "harga"}, {"type", "quantitative"}, {"format", ".2f"}}}}}}});
     section.charts.push_back({"harga-bayangan", "Batas mengikat, diurutkan menurut besar harga bayangannya", spec});
     section.tables.push_back(table);
     return section;
@@ -311,27 +312,23 @@ HtmlSection excludedSection(const FormulationResult& r) {
         const ExcludedFeed& e = r.excluded[i];
         const double cut = e.pricePerKg - e.entryPricePerKg;
         const double cutPct = e.pricePerKg > 0.0 ? 100.0 * cut / e.pricePerKg : 0.0;
-        values.push_back({{"pakan", e.name}, {"harga", e.pricePerKg}, {"masuk", e.entryPricePerKg},
-                          {"potongan", cutPct}, {"urut", static_cast<int>(i)}});
+        values.push_back({{"pakan", e.name}, {"potongan", cutPct}, {"label", "masuk pada Rp " + number2(e.entryPricePerKg)},
+                          {"urut", static_cast<int>(i)}});
         table.rows.push_back({e.name, number2(e.pricePerKg), number2(e.entryPricePerKg), number2(cut), number2(cutPct)});
     }
     const json y = {{"field", "pakan"}, {"type", "nominal"}, {"title", "Bahan pakan"},
                     {"sort", {{"field", "urut"}, {"op", "min"}}}};
     json spec = baseSpec();
-    spec["width"] = WIDTH - 160;
+    spec["width"] = WIDTH - 260;
     spec["height"] = {{"step", 24}};
     spec["data"] = {{"values", values}};
     spec["encoding"] = {{"y", y}};
     spec["layer"] = json::array(
-        {{{"mark", {{"type", "bar"}, {"height", 6}, {"color", "#e3a857"}}},
-          {"encoding", {{"x", quantity("masuk", "Harga (Rp/kg as-fed)")}, {"x2", {{"field", "harga"}}}}}},
-         {{"mark", {{"type", "point"}, {"filled", true}, {"size", 60}, {"color", "#6b6b6b"}}},
-          {"encoding", {{"x", {{"field", "harga"}, {"type", "quantitative"}}}}}},
-         {{"mark", {{"type", "point"}, {"filled", true}, {"size", 60}, {"color", "#2c6e49"}}},
-          {"encoding", {{"x", {{"field", "masuk"}, {"type", "quantitative"}}}}}}});
-    section.charts.push_back({"pakan-di-luar",
-                              "Harga kini (abu-abu) dan harga masuk (hijau); batang oranye: potongan harga yang diperlukan",
-                              spec});
+        {{{"mark", {{"type", "bar"}, {"color", "#e3a857"}}},
+          {"encoding", {{"x", quantity("potongan", "Potongan harga untuk masuk (% dari harga kini)")}}}},
+         {{"mark", {{"type", "text"}, {"align", "left"}, {"dx", 4}, {"fontSize", 10}}},
+          {"encoding", {{"x", {{"field", "potongan"}, {"type", "quantitative"}}}, {"text", {{"field", "label"}}}}}}});
+    section.charts.push_back({"pakan-di-luar", "Potongan harga yang diperlukan tiap pakan untuk masuk ransum", spec});
     section.tables.push_back(table);
     return section;
 }
@@ -367,9 +364,9 @@ HtmlSection sweepSection(const FormulationResult& r, const SweepResult& sweep, c
     const std::string axis = sweepAxis(target);
     const bool dm = r.basis == FormulationBasis::DryMatter;
     if (target.rfind("price:", 0) == 0) {
-        section.notes.push_back("Yang digeser: harga " + naming.feedName(target.substr(6)) + ".");
+        section.notes.push_back("Yang digeser: harga " + naming.feedName(target.substr(6)) + " (" + target + ").");
     } else {
-        section.notes.push_back("Yang digeser: " + target + ".");
+        section.notes.push_back("Yang digeser: " + axis + " (" + target + ").");
     }
     json costs = json::array();
     json shares = json::array();
@@ -387,7 +384,8 @@ HtmlSection sweepSection(const FormulationResult& r, const SweepResult& sweep, c
             if (names.emplace(f.id, f.name).second) order.push_back(f.id);
         }
         const bool changed = previous && rationSet(*previous) != rationSet(p);
-        costs.push_back({{"nilai", p.value}, {"biaya", dm ? p.costPerKgDm : p.costPerKgAsFed}, {"patah", changed}});
+        costs.push_back({{"nilai", p.value}, {"biaya", dm ? p.costPerKgDm : p.costPerKgAsFed},
+                         {"titik", changed ? "titik patah" : "biasa"}});
         if (changed) breaks.push_back({{"nilai", p.value}});
         previous = &p;
     }
@@ -415,8 +413,8 @@ HtmlSection sweepSection(const FormulationResult& r, const SweepResult& sweep, c
         layers.push_back({{"data", {{"values", costs}}},
                           {"mark", {{"type", "point"}, {"filled", true}, {"size", 40}}},
                           {"encoding", {{"x", x}, {"y", quantity("biaya", "Biaya ransum (" + basisCost(r.basis) + ")")},
-                                        {"color", {{"field", "patah"}, {"type", "nominal"}, {"title", "Titik patah"},
-                                                   {"scale", {{"domain", {false, true}}, {"range", {"#2f4858", "#d62728"}}}},
+                                        {"color", {{"field", "titik"}, {"type", "nominal"}, {"title", "Titik"},
+                                                   {"scale", {{"domain", {"biasa", "titik patah"}}, {"range", {"#2f4858", "#d62728"}}}},
                                                    {"legend", {{"orient", "bottom"}}}}}}}});
         if (!breaks.empty()) {
             layers.push_back({{"data", {{"values", breaks}}},
@@ -493,7 +491,9 @@ HtmlSection infeasibleSection(const FormulationResult& r, const Naming& naming) 
         spec["encoding"] = {{"y", y}};
         spec["layer"] = json::array(
             {{{"mark", {{"type", "bar"}, {"color", "#f2b8b5"}, {"height", 14}}},
-              {"encoding", {{"x", quantity("tercapai", "Tingkat (% dari nilai batas)")}, {"x2", {{"field", "target"}}}}}},
+              {"encoding", {{"x", {{"field", "tercapai"}, {"type", "quantitative"}, {"title", "Tingkat (% dari nilai batas)"},
+                                    {"scale", {{"zero", false}, {"padding", 20}}}}},
+                            {"x2", {{"field", "target"}}}}}},
              {{"mark", {{"type", "tick"}, {"color", "#d62728"}, {"thickness", 3}, {"size", 22}}},
               {"encoding", {{"x", {{"field", "target"}, {"type", "quantitative"}}}}}},
              {{"mark", {{"type", "point"}, {"filled", true}, {"size", 60}, {"color", "#2f4858"}}},
@@ -510,8 +510,8 @@ HtmlSection infeasibleSection(const FormulationResult& r, const Naming& naming) 
 } // namespace
 
 std::vector<HtmlSection> formulationSections(const FormulationResult& result, const SweepResult* sweep,
-                                             const std::string& sweepTarget) {
-    const Naming naming(result);
+                                             const std::string& sweepTarget, const std::vector<FeedIngredient>& feeds) {
+    const Naming naming(result, feeds);
     std::vector<HtmlSection> sections;
     if (result.status == FormulationStatus::Optimal) {
         HtmlSection ration{"ransum", "Ransum biaya terendah", {}, {}, {}};

@@ -22,8 +22,9 @@ namespace Tarvello::console {
 inline constexpr std::size_t EXCLUDED_CHARTED = 10;
 
 // `sweep` may be null; `sweepTarget` names what it moved ("tdn_pct:min",
-// "price:<feed id>").
+// "price:<feed id>"). `feeds` are the request's, for the names of feeds
+// that a bound names when no ration came out.
 std::vector<HtmlSection> formulationSections(const FormulationResult& result, const SweepResult* sweep,
-                                             const std::string& sweepTarget);
+                                             const std::string& sweepTarget, const std::vector<FeedIngredient>& feeds);
 
 } // namespace Tarvello::console

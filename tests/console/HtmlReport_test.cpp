@@ -211,10 +211,18 @@ protected:
 
     json evaluate(const std::string& expression) { return browser->evaluate(expression); }
 
-    // With TARVELLO_SCREENS set, the page's screenshot is kept there.
+    // With TARVELLO_SCREENS set, the page's screenshot is kept there, and
+    // one of each section.
     void keepScreenshot(const std::string& name) {
         const char* folder = std::getenv("TARVELLO_SCREENS");
-        if (folder && *folder) writeFile((fs::path(folder) / (name + ".png")).string(), browser->screenshot());
+        if (!folder || !*folder) return;
+        writeFile((fs::path(folder) / (name + ".png")).string(), browser->screenshot());
+        const json ids = browser->evaluate("[...document.querySelectorAll('header, section')].map(e => e.id || 'kepala')");
+        for (const json& id : ids) {
+            const std::string selector = id == "kepala" ? "header" : "#" + id.get<std::string>();
+            writeFile((fs::path(folder) / (name + "--" + id.get<std::string>() + ".png")).string(),
+                      browser->screenshotOf(selector));
+        }
     }
 
     static std::unique_ptr<Browser> browser;

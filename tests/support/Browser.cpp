@@ -246,6 +246,16 @@ std::string Browser::screenshotBase64() {
 
 std::string Browser::screenshot() { return decodeBase64(screenshotBase64()); }
 
+std::string Browser::screenshotOf(const std::string& selector) {
+    const json box = evaluate("(e => e && (r => ({x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height}))"
+                              "(e.getBoundingClientRect()))(document.querySelector(" + json(selector).dump() + "))");
+    if (!box.is_object()) return "";
+    json clip = box;
+    clip["scale"] = 1;
+    const json shot = call("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", true}, {"clip", clip}});
+    return decodeBase64(shot.value("data", ""));
+}
+
 std::string Browser::printPdf() {
     const json pdf = call("Page.printToPDF", {{"paperWidth", 8.27}, {"paperHeight", 11.69}, {"printBackground", true},
                                               {"preferCSSPageSize", true}});

@@ -47,6 +47,9 @@ public:
     // The whole page as PNG, in bytes or as the protocol's base64.
     std::string screenshot();
     std::string screenshotBase64();
+    // The part of the page the first element matching `selector` covers,
+    // as PNG bytes; empty when there is no such element.
+    std::string screenshotOf(const std::string& selector);
     // PDF bytes on A4 with the page's own print CSS.
     std::string printPdf();
     // Media "print" or "screen" and a viewport width, for layout checks.
