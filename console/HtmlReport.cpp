@@ -68,20 +68,25 @@ constexpr const char* RUNNER = R"(
 // pinned bundles hold neither; should one ever, "<\/" and "<\!" read in a
 // string or a regular expression as "</" and "<!", the only places either
 // can occur in a script.
-std::string inlineScript(std::string code) {
-    auto lower = [](std::string text) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
+std::string inlineScript(const std::string& code) {
+    auto startsWith = [&](std::size_t at, std::string_view word) {
+        if (code.size() - at < word.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            if (std::tolower(static_cast<unsigned char>(code[at + k])) != word[k]) return false;
+        }
+        return true;
     };
-    const std::string folded = lower(code);
-    std::size_t shift = 0;
-    for (std::size_t at = 0; at < folded.size(); ++at) {
-        if (folded.compare(at, 8, "</script") == 0 || folded.compare(at, 4, "<!--") == 0) {
-            code.insert(at + 1 + shift, "\\");
-            ++shift;
+    std::string safe;
+    safe.reserve(code.size() + 16);
+    std::size_t from = 0;
+    for (std::size_t at = code.find('<'); at != std::string::npos; at = code.find('<', at + 1)) {
+        if (startsWith(at, "</script") || startsWith(at, "<!--")) {
+            safe.append(code, from, at + 1 - from).push_back('\\');
+            from = at + 1;
         }
     }
-    return code;
+    safe.append(code, from, std::string::npos);
+    return safe;
 }
 
 // Licence texts inside an HTML comment, which "--" may not appear in.
