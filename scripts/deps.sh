@@ -7,8 +7,10 @@ packages=(cmake ninja-build g++ clang libclang-rt-dev sqlite3 libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           pkgconf coinor-libclp-dev nlohmann-json3-dev faketime dpkg-dev)
 # The HTML reports: npm fetches the pinned chart bundles, chromium runs the
-# browser tests.
-packages+=(npm openssl chromium)
+# browser tests. An npm that came with another Node.js install serves as
+# well; Debian's npm would conflict with it.
+packages+=(openssl chromium)
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
