@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <optional>
@@ -475,6 +476,15 @@ int runFormulationMode(int argc, const char* const* argv, std::ostream& out, std
         if (!htmlFile->claim(error)) {
             err << "Galat: --html: " << error << '\n';
             return EXIT_USAGE;
+        }
+        // The report would be renamed over its own input.
+        const std::string database = options.dbPath.empty() ? discoverDatabase() : options.dbPath;
+        std::error_code same;
+        for (const std::optional<std::string>& input : {std::optional<std::string>(database), options.limitsPath}) {
+            if (input && std::filesystem::equivalent(*options.htmlPath, *input, same)) {
+                err << "Galat: --html: berkas laporan sama dengan berkas masukan: " << *input << '\n';
+                return EXIT_USAGE;
+            }
         }
         ChartLibraryRead read = loadChartLibrary();
         if (!read.ok) {

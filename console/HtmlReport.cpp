@@ -44,6 +44,7 @@ p.note { margin: 1mm 0; }
 @media print {
   body { max-width: none; padding: 0; }
   section { break-before: page; margin-top: 0; }
+  header + section { break-before: auto; margin-top: 6mm; }
 }
 )";
 

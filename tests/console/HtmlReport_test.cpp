@@ -124,6 +124,17 @@ TEST_F(HtmlFileTest, UnwritablePathExitsWithTwoBeforeAnyWork) {
         EXPECT_EQ(result.out, "") << target;
     }
     EXPECT_FALSE(fs::exists(missingDb));
+
+    // Nor may the report take the place of the run's own input.
+    const std::string databaseBefore = readFile(db);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", db},
+                                                 std::vector<std::string>{"--limits", dir.file("berkas"), "--html",
+                                                                          dir.file("berkas")}}) {
+        const RunResult result = run(args);
+        EXPECT_EQ(result.status, 2) << args.back() << ": " << result.err;
+        EXPECT_NE(result.err.find("berkas laporan sama dengan berkas masukan"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(readFile(db), databaseBefore);
 }
 
 // Only the report is added to the folder (no temporary left behind), the

@@ -272,11 +272,12 @@ std::string decodeBase64(const std::string& text) {
         return -1;
     };
     std::string bytes;
-    int bits = 0, collected = 0;
+    int bits = 0;
+    unsigned collected = 0;
     for (const char c : text) {
         const int v = value(c);
         if (v < 0) continue;
-        collected = (collected << 6) | v;
+        collected = ((collected << 6) | static_cast<unsigned>(v)) & 0xFFFFFFu;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
