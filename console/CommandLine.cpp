@@ -1,9 +1,12 @@
 #include "console/CommandLine.h"
 
 #include "console/DatabaseLocation.h"
+#include "console/FormulateOptions.h"
 #include "database/DatabaseManager.h"
 
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #ifndef TARVELLO_VERSION
 #error "TARVELLO_VERSION must come from the build (the project version)"
@@ -15,25 +18,145 @@ namespace {
 
 constexpr const char* PROGRAM = "feedlot_console";
 
+constexpr OptionSpec NO_OPTIONS[] = {{"", false}};
+
+// Modes that need no options of their own get an empty span.
+const ModeSpec MODES[] = {
+    {ConsoleMode::Report, "", std::span<const OptionSpec>(NO_OPTIONS, 0), false},
+    {ConsoleMode::Help, "--help", std::span<const OptionSpec>(NO_OPTIONS, 0), false},
+    {ConsoleMode::Version, "--version", std::span<const OptionSpec>(NO_OPTIONS, 0), false},
+    {ConsoleMode::Formulate, "--formulate", FORMULATE_OPTIONS, true},
+};
+
 bool looksLikeOption(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
+
+// "--name=value" split at the first '='; single-dash options never carry one.
+std::pair<std::string_view, std::optional<std::string_view>> splitOption(std::string_view arg) {
+    if (arg.rfind("--", 0) != 0) return {arg, std::nullopt};
+    const std::size_t equals = arg.find('=');
+    if (equals == std::string_view::npos) return {arg, std::nullopt};
+    return {arg.substr(0, equals), arg.substr(equals + 1)};
+}
+
+bool isInfoFlag(std::string_view name) { return name == "--help" || name == "-h" || name == "--version"; }
+
+// Whether any mode's option of this name takes a value, so that the mode
+// search does not take that value for a mode flag.
+bool anyModeTakesValue(std::string_view name) {
+    for (const ModeSpec& spec : MODES) {
+        for (const OptionSpec& option : spec.options) {
+            if (option.name == name) return option.takesValue;
+        }
+    }
+    return false;
+}
+
+ConsoleMode chooseMode(int argc, const char* const* argv) {
+    std::optional<ConsoleMode> info;
+    std::optional<ConsoleMode> chosen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--db") {
+            ++i;
+            continue;
+        }
+        const auto [name, value] = splitOption(arg);
+        if (isInfoFlag(name)) {
+            if (!info) info = name == "--version" ? ConsoleMode::Version : ConsoleMode::Help;
+            continue;
+        }
+        bool isModeFlag = false;
+        for (const ModeSpec& spec : MODES) {
+            if (!spec.flag.empty() && spec.flag == name && spec.mode != ConsoleMode::Help &&
+                spec.mode != ConsoleMode::Version) {
+                if (!chosen) chosen = spec.mode;
+                isModeFlag = true;
+            }
+        }
+        if (!isModeFlag && !value && anyModeTakesValue(name)) ++i;
+    }
+    return info ? *info : chosen.value_or(ConsoleMode::Report);
+}
 
 } // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
-    CommandLine result;
-    bool modeChosen = false;
+std::optional<std::string> Invocation::last(std::string_view name) const {
+    for (auto it = options.rbegin(); it != options.rend(); ++it) {
+        if (it->name == name) return it->value;
+    }
+    return std::nullopt;
+}
+
+bool Invocation::has(std::string_view name) const { return last(name).has_value(); }
+
+const ModeSpec& modeSpec(ConsoleMode mode) {
+    for (const ModeSpec& spec : MODES) {
+        if (spec.mode == mode) return spec;
+    }
+    return MODES[0];
+}
+
+Invocation parseCommandLine(int argc, const char* const* argv) {
+    Invocation result;
+    result.mode = chooseMode(argc, argv);
+    const ModeSpec& spec = modeSpec(result.mode);
+    auto noteError = [&](std::string message) {
+        if (result.error.empty()) result.error = std::move(message);
+    };
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--db") {
-            ++i;  // its path, whatever it looks like
-        } else if (arg == "--help" || arg == "-h" || arg == "--version") {
-            if (!modeChosen) result.mode = arg == "--version" ? ConsoleMode::Version : ConsoleMode::Help;
-            modeChosen = true;
-        } else if (looksLikeOption(arg)) {
+        if (optionsEnded || !looksLikeOption(arg)) {
+            result.operands.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const auto [name, attached] = splitOption(arg);
+        if (name == "--db") {
+            // A trailing "--db" leaves an earlier path standing.
+            if (attached) {
+                result.databasePath = std::string(*attached);
+            } else if (i + 1 < argc) {
+                result.databasePath = argv[++i];
+            }
+            continue;
+        }
+        bool isFlag = isInfoFlag(name) || (!spec.flag.empty() && name == spec.flag);
+        if (isFlag) {
+            if (attached) noteError(std::string(name) + " tidak menerima nilai");
+            continue;
+        }
+        const OptionSpec* known = nullptr;
+        for (const OptionSpec& option : spec.options) {
+            if (option.name == name) known = &option;
+        }
+        if (!known) {
             result.unknownOptions.emplace_back(arg);
+            continue;
+        }
+        if (!known->takesValue) {
+            if (attached) noteError(std::string(name) + " tidak menerima nilai");
+            result.options.push_back({std::string(name), ""});
+        } else if (attached) {
+            result.options.push_back({std::string(name), std::string(*attached)});
+        } else if (i + 1 < argc) {
+            result.options.push_back({std::string(name), argv[++i]});
+        } else {
+            noteError(std::string(name) + " memerlukan nilai");
         }
     }
     return result;
+}
+
+std::string strictModeProblem(const Invocation& invocation) {
+    if (!invocation.error.empty()) return invocation.error;
+    if (!invocation.unknownOptions.empty()) return "opsi tidak dikenal \"" + invocation.unknownOptions.front() + "\"";
+    if (!invocation.operands.empty()) return "argumen tidak dikenal \"" + invocation.operands.front() + "\"";
+    return {};
 }
 
 void printUsage(std::ostream& out) {
@@ -48,25 +171,35 @@ void printUsage(std::ostream& out) {
         << "\n"
         << "Options:\n"
         << "  --db PATH    use the database file at PATH; the next argument is the path,\n"
-        << "               whatever it looks like. An empty PATH means discovery.\n"
+        << "               whatever it looks like (--db=PATH too). An empty or missing\n"
+        << "               PATH means discovery. The same in every mode.\n"
         << "  -h, --help   print this help and exit\n"
         << "  --version    print the program's version and SQLite's and exit\n"
-        << "Other arguments are ignored; one that starts with '-' draws a warning.\n"
+        << "Every option that takes a value also takes it as --name=value; '--' ends the\n"
+        << "options. Other arguments are ignored; one that starts with '-' draws a warning.\n"
         << "\n"
         << "Least-cost formulation (--formulate) reads the feed catalogue read-only,\n"
         << "writes nothing, and prints the cheapest ration that meets the limits:\n"
         << "  --limits FILE   ration limits as JSON (nutrient bounds, inclusion limits\n"
-        << "                  per feed and category in % of DM, standard, basis); an\n"
-        << "                  example is data/ration-limits.json (installed under\n"
-        << "                  share/tarvello/). Without it the standard's bounds apply.\n"
+        << "                  per feed, category and tag in % of DM, standard, basis);\n"
+        << "                  a regular file of at most 1 MiB. The shipped one is\n"
+        << "                  data/ration-limits.json (installed under share/tarvello/).\n"
+        << "                  Without it the standard's bounds apply.\n"
         << "  --standard S    sni (default) or nrc; overrides the file\n"
         << "  --basis B       cost per kg of dry matter (dm, default) or as fed; overrides the file\n"
         << "  --feeds N       only the first N feeds of the catalogue\n"
-        << "  --sweep W:F:T:S move one bound (NAME:min, NAME:max) or one price\n"
+        << "  --sweep W:F:T:S move one bound (NAME:min, NAME:max; NAME a nutrient key,\n"
+        << "                  feed:ID, category:CODE or tag:TAG) or one price\n"
         << "                  (price:FEED_ID) from F to T in steps of S\n"
+        << "Nutrient keys: dry_matter_pct crude_protein_pct tdn_pct crude_fiber_pct\n"
+        << "  ether_extract_pct calcium_pct phosphorus_pct ca_p_ratio ndf_pct adf_pct\n"
+        << "  nem_mcal_kg neg_mcal_kg ash_pct. Category codes: SAWIT_BIOMASS CONCENTRATE\n"
+        << "  GREEN_FORAGE MINERAL_SUPPLEMENT. Tag: roughage (data/feed-tags.json).\n"
+        << "A feed whose price is empty, not a number, negative or infinite takes no\n"
+        << "part, with a warning naming it.\n"
         << "  --json          one JSON document instead of the report\n"
         << "  --html FILE     also write a self-contained HTML report with charts\n"
-        << "In this mode an unknown option is an error. Exit status: 0 formulated,\n"
+        << "In this mode an unknown option or argument is an error. Exit status: 0 formulated,\n"
         << "1 no ration (infeasible, no usable feeds, database unreadable), 2 usage.\n"
         << "\n"
         << "Database discovery, without --db (relative to the working folder):\n";
@@ -92,8 +225,8 @@ void printVersion(std::ostream& out) {
     out << PROGRAM << ' ' << TARVELLO_VERSION << '\n' << "SQLite " << DatabaseManager::sqliteVersion() << '\n';
 }
 
-void warnUnknownOptions(std::ostream& err, const CommandLine& commandLine) {
-    for (const std::string& option : commandLine.unknownOptions) {
+void warnUnknownOptions(std::ostream& err, const Invocation& invocation) {
+    for (const std::string& option : invocation.unknownOptions) {
         err << PROGRAM << ": unknown option '" << option << "' ignored; see '" << PROGRAM << " --help'\n";
     }
 }

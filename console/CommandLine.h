@@ -1,39 +1,94 @@
 #pragma once
-// The console's command line beyond "--db": help, version, and a word about
-// options it does not know. The database path itself is still found by
-// resolveDatabasePath (DatabaseLocation.h), unchanged.
+// The console's command line, read once into an Invocation: the mode, the
+// database path and the mode's options, in the order given. main() then
+// dispatches on the mode; each mode turns its options into its own typed
+// record (FormulateOptions.h for the formulation mode).
+//
+// Rules shared by every mode:
+// - "--db PATH" takes the next argument as its path, whatever it looks like;
+//   "--db=PATH" is the same. An empty path means discovery, and so does a
+//   "--db" with nothing after it (an earlier "--db PATH" then stands). The
+//   last "--db" with a path wins.
+// - Every option that takes a value also takes it as "--name=value".
+// - "--" ends the options: what follows is an operand, whatever it looks like.
+// - "--help"/"-h" and "--version" win over every other mode, the first of
+//   them deciding; otherwise a mode flag ("--formulate") chooses its mode.
+// - An option the chosen mode does not know is a warning in the default run
+//   (callers have always been free to pass extra arguments) and a usage
+//   error in every other mode.
+//
+// A new mode is one ConsoleMode value, one row in MODES (CommandLine.cpp)
+// listing its flag and its options, and one case in main().
 
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tarvello::console {
 
 enum class ConsoleMode {
-    Report,   // the default run: banner, nine modules, closing banner
-    Help,     // "--help" or "-h"
-    Version,  // "--version"
+    Report,     // the default run: banner, nine modules, closing banner
+    Help,       // "--help" or "-h"
+    Version,    // "--version"
+    Formulate,  // "--formulate": the least-cost ration
 };
 
-struct CommandLine {
+// An option a mode accepts. A flag takes no value.
+struct OptionSpec {
+    std::string_view name;  // with its dashes: "--limits"
+    bool takesValue = false;
+};
+
+struct ModeSpec {
+    ConsoleMode mode;
+    std::string_view flag;  // "--formulate"; empty for the default run
+    std::span<const OptionSpec> options;
+    // Refuse unknown options and operands (exit 2) instead of warning.
+    bool strict = true;
+};
+
+// One option as given: "--limits x" and "--limits=x" both read {"--limits", "x"}.
+struct GivenOption {
+    std::string name;
+    std::string value;
+};
+
+struct Invocation {
     ConsoleMode mode = ConsoleMode::Report;
-    // Arguments that look like options ("-x", "--xyz") and are none of ours,
-    // in the order given. "--db" always takes the next argument as its path,
-    // so that argument is never one of these.
+    // Empty: discovery (resolveDatabasePath in DatabaseLocation.h).
+    std::string databasePath;
+    // The mode's own options, in order (not "--db", not the mode flag).
+    std::vector<GivenOption> options;
+    // Arguments that are not options, and everything after "--".
+    std::vector<std::string> operands;
+    // Options the mode does not know, as written.
     std::vector<std::string> unknownOptions;
+    // A usage error found while reading ("--json=1", "--limits" without a
+    // value); empty when none. Strict modes refuse to run with one.
+    std::string error;
+
+    // The last value given for `name`, if any.
+    std::optional<std::string> last(std::string_view name) const;
+    bool has(std::string_view name) const;
 };
 
-// The first of "--help", "-h" and "--version" decides the mode. A bare "-"
-// is an operand, not an option.
-CommandLine parseCommandLine(int argc, const char* const* argv);
+Invocation parseCommandLine(int argc, const char* const* argv);
+
+// The mode's row; every ConsoleMode has one.
+const ModeSpec& modeSpec(ConsoleMode mode);
 
 // The texts of the help and version modes, for standard output.
 void printUsage(std::ostream& out);
 void printVersion(std::ostream& out);
 
-// One line per unknown option, for standard error. The default run goes on
-// after it, since callers have always been free to pass extra arguments; a
-// new mode (the formulator's) has no such callers and should refuse them.
-void warnUnknownOptions(std::ostream& err, const CommandLine& commandLine);
+// One line per unknown option, for standard error (the default run).
+void warnUnknownOptions(std::ostream& err, const Invocation& invocation);
+
+// The first thing a strict mode must refuse (an error, an unknown option,
+// an operand), as an Indonesian sentence; empty when there is none.
+std::string strictModeProblem(const Invocation& invocation);
 
 } // namespace Tarvello::console

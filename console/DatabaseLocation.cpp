@@ -1,19 +1,8 @@
 #include "console/DatabaseLocation.h"
 
-#include <string_view>
 #include <sys/stat.h>
 
 namespace Tarvello::console {
-
-std::string scanDbOption(int argc, const char* const* argv) {
-    std::string path;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--db" && i + 1 < argc) {
-            path = argv[++i];
-        }
-    }
-    return path;
-}
 
 bool pathExists(const std::string& path) {
     struct stat status {};
@@ -27,9 +16,13 @@ std::string discoverDatabase(std::span<const char* const> candidates) {
     return FALLBACK_DATABASE;
 }
 
-std::string resolveDatabasePath(int argc, const char* const* argv) {
-    std::string path = scanDbOption(argc, argv);
-    return path.empty() ? discoverDatabase() : path;
+std::string resolveDatabasePath(const std::string& optionPath) {
+    return optionPath.empty() ? discoverDatabase() : optionPath;
+}
+
+bool isDanglingLink(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && !pathExists(path);
 }
 
 } // namespace Tarvello::console

@@ -1,6 +1,6 @@
 #pragma once
-// Where the console finds the database: a "--db <path>" option, else the
-// first candidate that exists, else the fallback.
+// Where the console finds the database: the invocation's "--db" path
+// (CommandLine.h), else the first candidate that exists, else the fallback.
 
 #include <array>
 #include <span>
@@ -17,9 +17,6 @@ inline constexpr std::array<const char*, 5> DATABASE_CANDIDATES = {
 };
 inline constexpr const char* FALLBACK_DATABASE = "../tarvello_desktop.db";
 
-// The path of the last "--db" that has an argument after it; empty if none.
-std::string scanDbOption(int argc, const char* const* argv);
-
 // True when the path names any entry, following symbolic links. An entry
 // whose status cannot be read (a directory on the way may not be searched)
 // counts as absent: it could not be opened either.
@@ -29,6 +26,10 @@ bool pathExists(const std::string& path);
 std::string discoverDatabase(std::span<const char* const> candidates = DATABASE_CANDIDATES);
 
 // The option's path when it is not empty, otherwise discovery.
-std::string resolveDatabasePath(int argc, const char* const* argv);
+std::string resolveDatabasePath(const std::string& optionPath);
+
+// True when the path is a symbolic link whose target does not exist: opening
+// it for writing would create a file somewhere the user never named.
+bool isDanglingLink(const std::string& path);
 
 } // namespace Tarvello::console

@@ -70,14 +70,19 @@ public:
     }
 
     std::string label(const std::string& name) const {
-        if (const auto nutrient = LeastCostFormulator::nutrientFromKey(name)) return text(*nutrient).label;
-        if (name.rfind("feed:", 0) == 0) return "Pakan " + feedName(name.substr(5));
-        if (name.rfind("category:", 0) == 0) return "Kategori " + name.substr(9);
+        const std::optional<BoundId> id = parseBoundName(name);
+        if (!id) return name;
+        switch (id->subject) {
+        case BoundSubject::Nutrient: return text(id->nutrient).label;
+        case BoundSubject::Feed: return "Pakan " + feedName(id->key);
+        case BoundSubject::Category: return "Kategori " + std::string(categoryCode(id->category));
+        case BoundSubject::Tag: return "Kelompok pakan " + id->key;
+        }
         return name;
     }
 
     static std::string unit(const std::string& name) {
-        if (const auto nutrient = LeastCostFormulator::nutrientFromKey(name)) return text(*nutrient).unit;
+        if (const auto nutrient = nutrientFromKey(name)) return text(*nutrient).unit;
         return "% BK ransum";
     }
 
@@ -183,8 +188,8 @@ NutrientBounds boundsOf(const FormulationResult& r, const std::string& key) {
 HtmlChart nutrientChart(const FormulationResult& r) {
     json rows = json::array();
     for (const NutrientText& t : NUTRIENTS) {
-        const double level = LeastCostFormulator::profileValue(r.profile, t.nutrient);
-        const NutrientBounds b = boundsOf(r, LeastCostFormulator::nutrientKey(t.nutrient));
+        const double level = profileValue(r.profile, t.nutrient);
+        const NutrientBounds b = boundsOf(r, std::string(nutrientKey(t.nutrient)));
         const double top = std::max({level, b.min.value_or(0.0), b.max.value_or(0.0)}) * 1.15;
         const double axisTop = top > 0.0 ? top : 1.0;
 
@@ -236,10 +241,10 @@ HtmlChart nutrientChart(const FormulationResult& r) {
 HtmlTable nutrientTable(const FormulationResult& r) {
     HtmlTable table{{"Nutrien", "Hasil", "Min", "Maks", "Keterangan"}, {}, {1, 2, 3}};
     for (const NutrientText& t : NUTRIENTS) {
-        const NutrientBounds b = boundsOf(r, LeastCostFormulator::nutrientKey(t.nutrient));
+        const NutrientBounds b = boundsOf(r, std::string(nutrientKey(t.nutrient)));
         const std::string state = !b.min && !b.max ? "-" : (b.minBinding || b.maxBinding) ? "MENGIKAT" : "terpenuhi";
         table.rows.push_back({std::string(t.label) + " (" + t.unit + ")",
-                              number2(LeastCostFormulator::profileValue(r.profile, t.nutrient)),
+                              number2(profileValue(r.profile, t.nutrient)),
                               b.min ? number2(*b.min) : "-", b.max ? number2(*b.max) : "-", state});
     }
     return table;
@@ -345,12 +350,14 @@ std::string sweepAxis(const std::string& target) {
     const std::string name = target.substr(0, colon);
     const std::string kind = colon == std::string::npos ? "" : target.substr(colon + 1) == "min" ? " min" : " maks";
     std::string label = name;
-    if (const auto nutrient = LeastCostFormulator::nutrientFromKey(name)) {
+    if (const auto nutrient = nutrientFromKey(name)) {
         label = Naming::text(*nutrient).label;
     } else if (name.rfind("feed:", 0) == 0) {
-        label = "Batas pakan";
+        label = "pakan";
     } else if (name.rfind("category:", 0) == 0) {
-        label = "Batas kategori";
+        label = "kategori";
+    } else if (name.rfind("tag:", 0) == 0) {
+        label = "kelompok pakan";
     }
     return "Batas " + label + kind + " (" + Naming::unit(name) + ")";
 }

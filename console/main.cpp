@@ -48,27 +48,28 @@ void printBanner() {
 int main(int argc, char* argv[]) {
     // Help and version touch no database and print no banner.
     setColoursEnabled(!noColourRequested(std::getenv("NO_COLOR")));
-    const CommandLine commandLine = parseCommandLine(argc, argv);
-    switch (commandLine.mode) {
+    const Invocation invocation = parseCommandLine(argc, argv);
+    switch (invocation.mode) {
     case ConsoleMode::Help:
         printUsage(std::cout);
         return 0;
     case ConsoleMode::Version:
         printVersion(std::cout);
         return 0;
+    case ConsoleMode::Formulate:
+        return runFormulationMode(invocation, std::cout, std::cerr);
     case ConsoleMode::Report:
         break;
     }
-    // The formulation mode is opt-in and checks its own options strictly;
-    // without it the run is the nine modules.
-    if (isFormulationRun(argc, argv)) return runFormulationMode(argc, argv, std::cout, std::cerr);
-    warnUnknownOptions(std::cerr, commandLine);
+    warnUnknownOptions(std::cerr, invocation);
 
     printBanner();
 
-    const std::string path = resolveDatabasePath(argc, argv);
+    const std::string path = resolveDatabasePath(invocation.databasePath);
     {
-        DatabaseManager db(path);
+        // A dangling link is opened read-only, so it fails to open rather
+        // than create its target somewhere the user never named.
+        DatabaseManager db(path, isDanglingLink(path) ? DatabaseAccess::ReadOnly : DatabaseAccess::ReadWrite);
         if (db.open()) {
             std::cout << " Terhubung ke SQLite: " << path << "\n\n";
         } else {

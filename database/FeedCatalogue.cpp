@@ -38,7 +38,7 @@ std::vector<FeedIngredient> DatabaseManager::loadFeeds() {
     if (!stmt.prepared()) return feeds;
 
     // Every field comes from its column: a NULL number reads as 0.0, never
-    // as the record's default.
+    // as the record's default (the price is also marked unknown then).
     while (stmt.stepRow()) {
         FeedIngredient& feed = feeds.emplace_back();
         feed.id = stmt.text(0);
@@ -51,7 +51,10 @@ std::vector<FeedIngredient> DatabaseManager::loadFeeds() {
         feed.etherExtractPct = stmt.real(7);
         feed.calciumPct = stmt.real(8);
         feed.phosphorusPct = stmt.real(9);
+        // A price that is NULL or text is unknown, not free; the number
+        // stays 0 as before for the modules that print it.
         feed.pricePerKg = stmt.real(10);
+        feed.priceKnown = stmt.isNumber(10);
         feed.ndfPct = stmt.real(11);
         feed.adfPct = stmt.real(12);
         feed.nemMcalKg = stmt.real(13);

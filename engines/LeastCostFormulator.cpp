@@ -29,7 +29,8 @@ constexpr double SINGULAR_PIVOT = 1e-11;
 // variable. Raising b by one moves that row's right-hand side by D(x), so the
 // row dual times D(x) is the shadow price per unit of the bound.
 struct Row {
-    std::string name;
+    BoundId id;
+    std::string name;  // boundName(id), as reports print it
     BoundKind kind = BoundKind::Min;
     double bound = 0.0;
     std::vector<double> num;  // per kg DM of feed j
@@ -46,21 +47,6 @@ struct Prepared {
     std::string standardName;
 };
 
-struct NutrientInfo {
-    ProfileNutrient nutrient;
-    const char* key;
-};
-
-constexpr NutrientInfo NUTRIENTS[] = {
-    {ProfileNutrient::DryMatter, "dry_matter_pct"},       {ProfileNutrient::CrudeProtein, "crude_protein_pct"},
-    {ProfileNutrient::Tdn, "tdn_pct"},                    {ProfileNutrient::CrudeFiber, "crude_fiber_pct"},
-    {ProfileNutrient::EtherExtract, "ether_extract_pct"}, {ProfileNutrient::Calcium, "calcium_pct"},
-    {ProfileNutrient::Phosphorus, "phosphorus_pct"},      {ProfileNutrient::CaPRatio, "ca_p_ratio"},
-    {ProfileNutrient::Ndf, "ndf_pct"},                    {ProfileNutrient::Adf, "adf_pct"},
-    {ProfileNutrient::Nem, "nem_mcal_kg"},                {ProfileNutrient::Neg, "neg_mcal_kg"},
-    {ProfileNutrient::Ash, "ash_pct"},
-};
-
 std::string formatNumber(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6g", value);
@@ -73,39 +59,23 @@ std::string describe(const std::string& name, BoundKind kind, double bound) {
     return name + " " + kindWord(kind) + " " + formatNumber(bound);
 }
 
-double feedValue(const FeedIngredient& feed, ProfileNutrient nutrient) {
-    switch (nutrient) {
-    case ProfileNutrient::DryMatter: return feed.dryMatterPct;
-    case ProfileNutrient::CrudeProtein: return feed.crudeProteinPct;
-    case ProfileNutrient::Tdn: return feed.tdnPct;
-    case ProfileNutrient::CrudeFiber: return feed.crudeFiberPct;
-    case ProfileNutrient::EtherExtract: return feed.etherExtractPct;
-    case ProfileNutrient::Calcium: return feed.calciumPct;
-    case ProfileNutrient::Phosphorus: return feed.phosphorusPct;
-    case ProfileNutrient::CaPRatio: return 0.0;
-    case ProfileNutrient::Ndf: return feed.ndfPct;
-    case ProfileNutrient::Adf: return feed.adfPct;
-    case ProfileNutrient::Nem: return feed.nemMcalKg;
-    case ProfileNutrient::Neg: return feed.negMcalKg;
-    case ProfileNutrient::Ash: return feed.ashPct;
-    }
-    return 0.0;
-}
-
-// The row for a bound named as in BoundReport; none for an unknown name.
-std::optional<Row> makeRow(const std::string& name, BoundKind kind, double bound,
-                           const std::vector<FeedIngredient>& feeds) {
+// The row for a bound; none for a feed that is not among `feeds`. A tag
+// carried by none of them still gives a row (on nothing), so that a minimum
+// on it shows as unmet rather than vanishing.
+std::optional<Row> makeRow(const BoundId& id, BoundKind kind, double bound, const std::vector<FeedIngredient>& feeds,
+                           const FeedTags& tags) {
     Row row;
-    row.name = name;
+    row.id = id;
+    row.name = boundName(id);
     row.kind = kind;
     row.bound = bound;
     row.num.assign(feeds.size(), 0.0);
     row.den.assign(feeds.size(), 1.0);
-    if (name.rfind("feed:", 0) == 0) {
-        const std::string id = name.substr(5);
+    switch (id.subject) {
+    case BoundSubject::Feed: {
         bool found = false;
         for (std::size_t j = 0; j < feeds.size(); ++j) {
-            if (feeds[j].id == id) {
+            if (feeds[j].id == id.key) {
                 row.num[j] = 100.0;
                 found = true;
             }
@@ -113,27 +83,30 @@ std::optional<Row> makeRow(const std::string& name, BoundKind kind, double bound
         if (!found) return std::nullopt;
         return row;
     }
-    if (name.rfind("category:", 0) == 0) {
-        const std::optional<FeedCategory> category = LeastCostFormulator::categoryFromCode(name.substr(9));
-        if (!category) return std::nullopt;
+    case BoundSubject::Category:
         for (std::size_t j = 0; j < feeds.size(); ++j) {
-            if (feeds[j].category == *category) row.num[j] = 100.0;
+            if (feeds[j].category == id.category) row.num[j] = 100.0;
         }
         return row;
+    case BoundSubject::Tag:
+        for (std::size_t j = 0; j < feeds.size(); ++j) {
+            if (hasTag(tags, feeds[j].id, id.key)) row.num[j] = 100.0;
+        }
+        return row;
+    case BoundSubject::Nutrient: break;
     }
-    const std::optional<ProfileNutrient> nutrient = LeastCostFormulator::nutrientFromKey(name);
-    if (!nutrient) return std::nullopt;
+    const ProfileNutrient nutrient = id.nutrient;
     row.nutrient = nutrient;
     for (std::size_t j = 0; j < feeds.size(); ++j) {
         const FeedIngredient& feed = feeds[j];
-        if (*nutrient == ProfileNutrient::CaPRatio) {
+        if (nutrient == ProfileNutrient::CaPRatio) {
             row.num[j] = feed.calciumPct;
             row.den[j] = feed.phosphorusPct;
-        } else if (*nutrient == ProfileNutrient::DryMatter) {
+        } else if (nutrient == ProfileNutrient::DryMatter) {
             row.num[j] = 100.0;
             row.den[j] = 100.0 / feed.dryMatterPct;
         } else {
-            row.num[j] = feedValue(feed, *nutrient);
+            row.num[j] = feedValue(feed, nutrient);
         }
     }
     return row;
@@ -142,7 +115,7 @@ std::optional<Row> makeRow(const std::string& name, BoundKind kind, double bound
 // Adds a row, or tightens the one with the same name and kind.
 void addTightening(std::vector<Row>& rows, Row row) {
     for (Row& existing : rows) {
-        if (existing.name == row.name && existing.kind == row.kind) {
+        if (existing.id == row.id && existing.kind == row.kind) {
             existing.bound = row.kind == BoundKind::Min ? std::max(existing.bound, row.bound)
                                                         : std::min(existing.bound, row.bound);
             return;
@@ -193,47 +166,37 @@ Prepared prepare(const FormulationRequest& request) {
         }
     }
 
-    const NutrientStandard& s = request.standard;
-    const std::pair<ProfileNutrient, std::pair<BoundKind, double>> standardBounds[] = {
-        {ProfileNutrient::CrudeProtein, {BoundKind::Min, s.minCrudeProteinPct}},
-        {ProfileNutrient::Tdn, {BoundKind::Min, s.minTdnPct}},
-        {ProfileNutrient::CrudeFiber, {BoundKind::Max, s.maxCrudeFiberPct}},
-        {ProfileNutrient::Calcium, {BoundKind::Min, s.minCalciumPct}},
-        {ProfileNutrient::Phosphorus, {BoundKind::Min, s.minPhosphorusPct}},
-        {ProfileNutrient::CaPRatio, {BoundKind::Min, s.minCaPRatio}},
-        {ProfileNutrient::CaPRatio, {BoundKind::Max, s.maxCaPRatio}},
-    };
     struct Wanted {
-        std::string name;
+        BoundId id;
         BoundKind kind;
         double value;
     };
     std::vector<Wanted> wanted;
-    for (const auto& [nutrient, bound] : standardBounds) {
-        wanted.push_back({LeastCostFormulator::nutrientKey(nutrient), bound.first, bound.second});
+    for (const NutrientBound& bound : standardBounds(request.standard)) {
+        wanted.push_back({BoundId::ofNutrient(bound.nutrient), bound.kind, bound.value});
     }
     for (const NutrientBound& bound : request.extraBounds) {
-        wanted.push_back({LeastCostFormulator::nutrientKey(bound.nutrient), bound.kind, bound.value});
+        wanted.push_back({BoundId::ofNutrient(bound.nutrient), bound.kind, bound.value});
     }
-    for (const FeedInclusionLimit& limit : request.feedLimits) {
-        if (limit.minPct) wanted.push_back({"feed:" + limit.feedId, BoundKind::Min, *limit.minPct});
-        if (limit.maxPct) wanted.push_back({"feed:" + limit.feedId, BoundKind::Max, *limit.maxPct});
-    }
+    auto addInclusion = [&](const BoundId& id, const std::optional<double>& minPct, const std::optional<double>& maxPct) {
+        if (minPct) wanted.push_back({id, BoundKind::Min, *minPct});
+        if (maxPct) wanted.push_back({id, BoundKind::Max, *maxPct});
+    };
+    for (const FeedInclusionLimit& limit : request.feedLimits) addInclusion(BoundId::ofFeed(limit.feedId), limit.minPct, limit.maxPct);
     for (const CategoryInclusionLimit& limit : request.categoryLimits) {
-        const std::string name = "category:" + LeastCostFormulator::categoryCode(limit.category);
-        if (limit.minPct) wanted.push_back({name, BoundKind::Min, *limit.minPct});
-        if (limit.maxPct) wanted.push_back({name, BoundKind::Max, *limit.maxPct});
+        addInclusion(BoundId::ofCategory(limit.category), limit.minPct, limit.maxPct);
     }
+    for (const TagInclusionLimit& limit : request.tagLimits) addInclusion(BoundId::ofTag(limit.tag), limit.minPct, limit.maxPct);
 
     for (const Wanted& w : wanted) {
         if (!std::isfinite(w.value)) {
             p.status = FormulationStatus::InvalidInput;
-            p.message = "Batas tidak valid (bukan angka terhingga): " + w.name + " " + kindWord(w.kind);
+            p.message = "Batas tidak valid (bukan angka terhingga): " + boundName(w.id) + " " + kindWord(w.kind);
             return p;
         }
-        std::optional<Row> row = makeRow(w.name, w.kind, w.value, p.feeds);
+        std::optional<Row> row = makeRow(w.id, w.kind, w.value, p.feeds, request.feedTags);
         if (!row) {
-            p.warnings.push_back("Batas untuk pakan yang tidak ikut dihitung diabaikan: " + w.name);
+            p.warnings.push_back("Batas untuk pakan yang tidak ikut dihitung diabaikan: " + boundName(w.id));
             continue;
         }
         addTightening(p.rows, std::move(*row));
@@ -242,7 +205,7 @@ Prepared prepare(const FormulationRequest& request) {
     for (const Row& low : p.rows) {
         if (low.kind != BoundKind::Min) continue;
         for (const Row& high : p.rows) {
-            if (high.kind == BoundKind::Max && high.name == low.name && low.bound > high.bound) {
+            if (high.kind == BoundKind::Max && high.id == low.id && low.bound > high.bound) {
                 p.status = FormulationStatus::InvalidInput;
                 p.message = "Batas min di atas batas maks: " + low.name + " (min " + formatNumber(low.bound) +
                             " > maks " + formatNumber(high.bound) + ")";
@@ -560,7 +523,7 @@ RationNutrientSummary profileOf(const std::vector<FeedIngredient>& feeds, const 
 }
 
 double reportedLevel(const Row& row, const Mix& mix, const RationNutrientSummary& profile) {
-    return row.nutrient ? LeastCostFormulator::profileValue(profile, *row.nutrient) : rowLevel(row, mix);
+    return row.nutrient ? profileValue(profile, *row.nutrient) : rowLevel(row, mix);
 }
 
 bool meets(const Row& row, double level) {
@@ -748,26 +711,19 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
 
         std::optional<std::size_t> priceFeed;
         std::optional<std::size_t> rowIndex;
-        if (target.rfind("price:", 0) == 0) {
-            const std::string id = target.substr(6);
-            for (std::size_t j = 0; j < base.feeds.size(); ++j) {
-                if (base.feeds[j].id == id) priceFeed = j;
-            }
-        } else {
-            const std::size_t colon = target.rfind(':');
-            if (colon != std::string::npos) {
-                const std::string name = target.substr(0, colon);
-                const std::string kindText = target.substr(colon + 1);
-                if (kindText == "min" || kindText == "max") {
-                    const BoundKind kind = kindText == "min" ? BoundKind::Min : BoundKind::Max;
-                    for (std::size_t r = 0; r < base.rows.size(); ++r) {
-                        if (base.rows[r].name == name && base.rows[r].kind == kind) rowIndex = r;
-                    }
-                    if (!rowIndex) {
-                        if (std::optional<Row> row = makeRow(name, kind, from, base.feeds)) {
-                            base.rows.push_back(std::move(*row));
-                            rowIndex = base.rows.size() - 1;
-                        }
+        if (const std::optional<SweepTarget> parsed = parseSweepTarget(target)) {
+            if (parsed->price) {
+                for (std::size_t j = 0; j < base.feeds.size(); ++j) {
+                    if (base.feeds[j].id == parsed->feedId) priceFeed = j;
+                }
+            } else {
+                for (std::size_t r = 0; r < base.rows.size(); ++r) {
+                    if (base.rows[r].id == parsed->bound && base.rows[r].kind == parsed->kind) rowIndex = r;
+                }
+                if (!rowIndex) {
+                    if (std::optional<Row> row = makeRow(parsed->bound, parsed->kind, from, base.feeds, request.feedTags)) {
+                        base.rows.push_back(std::move(*row));
+                        rowIndex = base.rows.size() - 1;
                     }
                 }
             }
@@ -806,77 +762,19 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
     return result;
 }
 
-std::string LeastCostFormulator::nutrientKey(ProfileNutrient nutrient) {
-    for (const NutrientInfo& info : NUTRIENTS) {
-        if (info.nutrient == nutrient) return info.key;
-    }
-    return "";
-}
-
-std::optional<ProfileNutrient> LeastCostFormulator::nutrientFromKey(const std::string& key) {
-    for (const NutrientInfo& info : NUTRIENTS) {
-        if (key == info.key) return info.nutrient;
-    }
-    return std::nullopt;
-}
-
-std::string LeastCostFormulator::categoryCode(FeedCategory category) {
-    switch (category) {
-    case FeedCategory::SAWIT_BIOMASS: return "SAWIT_BIOMASS";
-    case FeedCategory::CONCENTRATE: return "CONCENTRATE";
-    case FeedCategory::GREEN_FORAGE: return "GREEN_FORAGE";
-    case FeedCategory::MINERAL_SUPPLEMENT: return "MINERAL_SUPPLEMENT";
-    }
-    return "";
-}
-
-std::optional<FeedCategory> LeastCostFormulator::categoryFromCode(const std::string& code) {
-    for (FeedCategory c : {FeedCategory::SAWIT_BIOMASS, FeedCategory::CONCENTRATE, FeedCategory::GREEN_FORAGE,
-                           FeedCategory::MINERAL_SUPPLEMENT}) {
-        if (code == categoryCode(c)) return c;
-    }
-    return std::nullopt;
-}
-
-double LeastCostFormulator::profileValue(const RationNutrientSummary& s, ProfileNutrient nutrient) {
-    switch (nutrient) {
-    case ProfileNutrient::DryMatter: return s.dryMatterPct;
-    case ProfileNutrient::CrudeProtein: return s.crudeProteinPct;
-    case ProfileNutrient::Tdn: return s.tdnPct;
-    case ProfileNutrient::CrudeFiber: return s.crudeFiberPct;
-    case ProfileNutrient::EtherExtract: return s.etherExtractPct;
-    case ProfileNutrient::Calcium: return s.calciumPct;
-    case ProfileNutrient::Phosphorus: return s.phosphorusPct;
-    case ProfileNutrient::CaPRatio: return s.caPRatio;
-    case ProfileNutrient::Ndf: return s.ndfPct;
-    case ProfileNutrient::Adf: return s.adfPct;
-    case ProfileNutrient::Nem: return s.nemMcalKg;
-    case ProfileNutrient::Neg: return s.negMcalKg;
-    case ProfileNutrient::Ash: return s.ashPct;
-    }
-    return 0.0;
-}
-
 double LeastCostFormulator::relaxationWeight(const std::string& name) {
-    if (name.rfind("feed:", 0) == 0 || name.rfind("category:", 0) == 0) return 1000.0;
-    const std::optional<ProfileNutrient> nutrient = nutrientFromKey(name);
-    if (!nutrient) return 1000.0;
-    switch (*nutrient) {
-    case ProfileNutrient::CrudeProtein: return 500.0;
-    case ProfileNutrient::Tdn: return 300.0;
-    case ProfileNutrient::Calcium: return 5000.0;
-    case ProfileNutrient::Phosphorus: return 4000.0;
-    case ProfileNutrient::CrudeFiber: return 200.0;
+    const std::optional<BoundId> id = parseBoundName(name);
+    if (!id || id->subject != BoundSubject::Nutrient) return 1000.0;
+    for (const SlotWeight& slot : SLOT_WEIGHTS) {
+        if (slot.nutrient == id->nutrient) return slot.weight;
+    }
+    switch (id->nutrient) {
     case ProfileNutrient::CaPRatio: return 4000.0;
     case ProfileNutrient::Nem:
     case ProfileNutrient::Neg: return 5000.0;
     case ProfileNutrient::DryMatter: return 100.0;
-    case ProfileNutrient::EtherExtract:
-    case ProfileNutrient::Ndf:
-    case ProfileNutrient::Adf:
-    case ProfileNutrient::Ash: return 200.0;
+    default: return 200.0;
     }
-    return 1000.0;
 }
 
 } // namespace Tarvello

@@ -31,29 +31,13 @@
 //   built-in standards have one) rules such rations out.
 
 #include "engines/NutritionEngine.h"
+#include "engines/RationVocabulary.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Tarvello {
-
-// Cost per kg of dry matter is the default: animals eat to a DM intake.
-enum class FormulationBasis { DryMatter, AsFed };
-
-enum class BoundKind { Min, Max };
-
-// The thirteen profile values of RationNutrientSummary that a bound can name.
-enum class ProfileNutrient {
-    DryMatter, CrudeProtein, Tdn, CrudeFiber, EtherExtract, Calcium, Phosphorus,
-    CaPRatio, Ndf, Adf, Nem, Neg, Ash,
-};
-
-struct NutrientBound {
-    ProfileNutrient nutrient = ProfileNutrient::CrudeProtein;
-    BoundKind kind = BoundKind::Min;
-    double value = 0.0;
-};
 
 // Inclusion limits in % of the ration's DM; an empty optional is no limit.
 struct FeedInclusionLimit {
@@ -68,6 +52,13 @@ struct CategoryInclusionLimit {
     std::optional<double> maxPct;
 };
 
+// Every feed carrying the tag (FormulationRequest::feedTags) together.
+struct TagInclusionLimit {
+    std::string tag;
+    std::optional<double> minPct;
+    std::optional<double> maxPct;
+};
+
 struct FormulationRequest {
     std::vector<FeedIngredient> feeds;
     // All seven bounds apply, the Ca:P window included.
@@ -78,6 +69,9 @@ struct FormulationRequest {
     // A limit for a feed that is not among `feeds` is ignored with a warning.
     std::vector<FeedInclusionLimit> feedLimits;
     std::vector<CategoryInclusionLimit> categoryLimits;
+    std::vector<TagInclusionLimit> tagLimits;
+    // The tags of each feed, by id; a tag limit counts the feeds listed here.
+    FeedTags feedTags;
     FormulationBasis basis = FormulationBasis::DryMatter;
 };
 
@@ -120,8 +114,8 @@ struct ExcludedFeed {
     double entryPricePerKg = 0.0;
 };
 
-// Name: a nutrient key ("crude_protein_pct", see nutrientKey), or
-// "feed:<id>" / "category:<CODE>" for an inclusion limit.
+// Name: boundName of the bound (RationVocabulary.h): a nutrient key, or
+// "feed:<id>", "category:<CODE>" or "tag:<tag>" for an inclusion limit.
 struct BoundReport {
     std::string name;
     BoundKind kind = BoundKind::Min;
@@ -175,8 +169,9 @@ struct FormulationResult {
     std::vector<RelaxedBound> relaxation;
 };
 
-// What a sweep moves: a bound ("crude_protein_pct:min", "feed:<id>:max",
-// "category:<CODE>:min"; added if the request lacks it) or a feed's price
+// What a sweep moves (parseSweepTarget): a bound ("crude_protein_pct:min",
+// "feed:<id>:max", "category:<CODE>:min", "tag:<tag>:min"; added if the
+// request lacks it) or a feed's price
 // per kg as fed ("price:<feed id>").
 struct SweepPoint {
     double value = 0.0;
@@ -210,26 +205,13 @@ public:
 
     static constexpr int MAX_SWEEP_POINTS = 10000;
 
-    // "dry_matter_pct", "crude_protein_pct", "tdn_pct", "crude_fiber_pct",
-    // "ether_extract_pct", "calcium_pct", "phosphorus_pct", "ca_p_ratio",
-    // "ndf_pct", "adf_pct", "nem_mcal_kg", "neg_mcal_kg", "ash_pct".
-    static std::string nutrientKey(ProfileNutrient nutrient);
-    static std::optional<ProfileNutrient> nutrientFromKey(const std::string& key);
-    // "SAWIT_BIOMASS", "CONCENTRATE", "GREEN_FORAGE", "MINERAL_SUPPLEMENT";
-    // parsing is exact and knows only those four.
-    static std::string categoryCode(FeedCategory category);
-    static std::optional<FeedCategory> categoryFromCode(const std::string& code);
-    // The value of `nutrient` in a profile.
-    static double profileValue(const RationNutrientSummary& profile, ProfileNutrient nutrient);
-
     // Weight of one unit of violation of a bound named `name` in the
-    // relaxation. The gradient solver's five slot weights go to the nutrients
-    // its host puts there: crude protein 500, TDN 300, calcium 5000,
-    // phosphorus 4000, crude fibre 200. Others: Ca:P 4000 (its violation is
+    // relaxation. The five nutrients of the gradient solver's slots take its
+    // weights (SLOT_WEIGHTS). Others: Ca:P 4000 (its violation is
     // counted as % Ca, ratio shortfall times P), NEm and NEg 5000 per Mcal
     // (0.1 Mcal is about 4.5 TDN points), ether extract, NDF, ADF and ash 200
     // like fibre, dry matter 100 (counted per % times kg as fed per kg DM),
-    // inclusion limits 1000 per % of DM.
+    // inclusion limits (feed, category, tag) 1000 per % of DM.
     static double relaxationWeight(const std::string& name);
 };
 

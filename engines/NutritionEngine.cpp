@@ -1,14 +1,12 @@
 #include "engines/NutritionEngine.h"
+#include "engines/RationVocabulary.h"
 
 #include <algorithm>
 
 namespace Tarvello {
 
 FeedCategory feedCategoryFromCode(std::string_view code) {
-    if (code == "SAWIT_BIOMASS") return FeedCategory::SAWIT_BIOMASS;
-    if (code == "CONCENTRATE") return FeedCategory::CONCENTRATE;
-    if (code == "GREEN_FORAGE") return FeedCategory::GREEN_FORAGE;
-    return FeedCategory::MINERAL_SUPPLEMENT;
+    return categoryFromCode(code).value_or(FeedCategory::MINERAL_SUPPLEMENT);
 }
 
 std::string feedCategoryName(FeedCategory category) {

@@ -39,6 +39,9 @@ struct FeedIngredient {
     double calciumPct = 0.35;
     double phosphorusPct = 0.45;
     double pricePerKg = 2000.0;
+    // False when the catalogue's price is NULL or not a number: pricePerKg
+    // then holds 0, which is no price and must not be read as free.
+    bool priceKnown = true;
     double ndfPct = 50.0;
     double adfPct = 30.0;
     double nemMcalKg = 1.5;

@@ -118,7 +118,7 @@ struct UnknownCase {
 
 const UnknownCase UNKNOWN_CASES[] = {
     {{"--bd", "x.db"}, {"--bd"}},
-    {{"-x", "extra", "--db=y.db"}, {"-x", "--db=y.db"}},
+    {{"-x", "extra"}, {"-x"}},
     {{"--db", "-odd-name.db", "-"}, {}},
     {{"--verbose", "--db"}, {"--verbose"}},
     {{"plain", "words"}, {}},

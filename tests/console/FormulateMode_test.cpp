@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -24,7 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string LIMITS = sourcePath("data/ration-limits.json").string();
+// The limits file as first shipped: the tests below rely on its numbers.
+const std::string LIMITS = sourcePath("tests/console/fixtures/ration-limits-before-tags.json").string();
+const std::string SHIPPED_LIMITS = sourcePath("data/ration-limits.json").string();
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -120,19 +123,31 @@ TEST_F(FormulateModeTest, JsonDocumentAgreesWithTheNutritionEngineAndMeetsItsBou
 
 TEST_F(FormulateModeTest, ReportShowsTheSameRationAndAReproducibleSaving) {
     const json doc = runJson({"--limits", LIMITS});
-    const RunResult first = run({"--limits", LIMITS});
-    ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.err, "");
-    EXPECT_NE(first.out.find("[FORMULASI] RANSUM BIAYA TERENDAH EKSAK"), std::string::npos);
-    EXPECT_NE(first.out.find("Status        : OPTIMAL"), std::string::npos);
+    const RunResult limited = run({"--limits", LIMITS});
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    EXPECT_NE(limited.out.find("[FORMULASI] RANSUM BIAYA TERENDAH EKSAK"), std::string::npos);
+    EXPECT_NE(limited.out.find("Status        : OPTIMAL"), std::string::npos);
     char cost[64];
     std::snprintf(cost, sizeof cost, "Biaya per BK  : Rp %.2f / kg BK", doc["cost_per_kg_dm"].get<double>());
-    EXPECT_NE(first.out.find(cost), std::string::npos) << first.out;
+    EXPECT_NE(limited.out.find(cost), std::string::npos) << limited.out;
     for (const json& feed : doc["feeds"]) {
-        EXPECT_NE(first.out.find(feed["name"].get<std::string>().substr(0, 38)), std::string::npos) << feed["name"];
+        EXPECT_NE(limited.out.find(feed["name"].get<std::string>().substr(0, 38)), std::string::npos) << feed["name"];
     }
-    EXPECT_NE(first.out.find("Batas Mengikat & Harga Bayangan (Rp per kg BK per satuan batas)"), std::string::npos);
+    EXPECT_NE(limited.out.find("Batas Mengikat & Harga Bayangan (Rp per kg BK per satuan batas)"), std::string::npos);
+    // The optimiser holds no limits file: the comparison says so in one line
+    // instead of printing figures for other terms than the run's.
+    EXPECT_NE(limited.out.find("Penghematan vs Optimasi GA (MODUL 2): tidak dibandingkan, GA MODUL 2 tidak memegang "
+                               "batas tambahan dari " + LIMITS),
+              std::string::npos)
+        << limited.out;
+    EXPECT_EQ(limited.out.find("Hemat per kg BK"), std::string::npos);
+
+    // Under the standard alone it compares, on the run's standard.
+    const RunResult first = run({});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
     EXPECT_NE(first.out.find("GA hanya menilai PK, TDN, SK dan rasio Ca:P"), std::string::npos);
+    EXPECT_NE(first.out.find("(MODUL 2: 25 pakan pertama, standar SNI, seed 7531)"), std::string::npos);
 
     // Saving per day = MODUL 7's DM demand (3688 kg) x saving per kg DM.
     const std::regex perKg("Hemat per kg BK      : Rp (-?[0-9.]+)");
@@ -145,7 +160,13 @@ TEST_F(FormulateModeTest, ReportShowsTheSameRationAndAReproducibleSaving) {
     EXPECT_NEAR(std::stod(day[1]), std::stod(kg[1]) * 3688.0, 0.01 * 3688.0);
 
     // The optimiser is seeded: the whole report repeats byte for byte.
-    EXPECT_EQ(run({"--limits", LIMITS}).out, first.out);
+    EXPECT_EQ(run({}).out, first.out);
+
+    const RunResult nrc = run({"--standard=nrc"});
+    EXPECT_NE(nrc.out.find("standar NRC, seed 7531"), std::string::npos) << nrc.out;
+    EXPECT_NE(nrc.out.find("Batas NRC yang tidak dipenuhi ransum GA"), std::string::npos) << nrc.out;
+    const RunResult asFed = run({"--basis", "as-fed"});
+    EXPECT_NE(asFed.out.find("tidak dibandingkan, GA MODUL 2 hanya menghitung biaya per kg BK"), std::string::npos);
 }
 
 TEST_F(FormulateModeTest, CommandLineOverridesTheFileAndFeedsTakesTheCatalogueOrder) {
@@ -251,6 +272,27 @@ TEST_F(FormulateModeTest, BadLimitsFilesNameTheLineOrKey) {
         {"no bound", "{\"feeds\": {\"feed_tetes\": {\"source\": \"x\"}}}", "feeds.feed_tetes"},
         {"bad standard", "{\"standard\": \"fao\"}", "\"standard\""},
         {"not an object", "[1, 2]", "objek"},
+        // Refused, one row each, naming the key.
+        {"negative minimum", "{\"nutrients\": {\"ash_pct\": {\"min\": -1}}}", "\"nutrients.ash_pct.min\" tidak boleh negatif"},
+        {"negative feed maximum", "{\"feeds\": {\"feed_tetes\": {\"max\": -0.5}}}", "\"feeds.feed_tetes.max\" tidak boleh negatif"},
+        {"feed maximum above 100", "{\"feeds\": {\"feed_tetes\": {\"max\": 150}}}", "\"feeds.feed_tetes.max\" di atas 100%"},
+        {"category maximum above 100", "{\"categories\": {\"CONCENTRATE\": {\"max\": 100.5}}}",
+         "\"categories.CONCENTRATE.max\" di atas 100%"},
+        {"tag minimum above 100", "{\"tags\": {\"roughage\": {\"min\": 101}}}", "\"tags.roughage.min\" di atas 100%"},
+        {"duplicate key", "{\"nutrients\": {\"ash_pct\": {\"max\": 10},\n  \"ash_pct\": {\"max\": 8}}}",
+         "kunci ganda \"ash_pct\" (baris 2)"},
+        {"duplicate key inside a limit", "{\"feeds\": {\"feed_tetes\": {\"max\": 10, \"max\": 50}}}", "kunci ganda \"max\""},
+        {"duplicate top-level key", "{\"standard\": \"sni\",\n\"standard\": \"nrc\"}", "kunci ganda \"standard\" (baris 2)"},
+        {"number out of range", "{\"nutrients\": {\n\"ash_pct\": {\"max\": 1e309}}}", "di luar jangkauan double: 1e309 (baris 2)"},
+        // An unknown name lists the valid ones.
+        {"unknown nutrient lists the keys", "{\"nutrients\": {\"protein\": {\"min\": 13}}}",
+         "yang dikenal: dry_matter_pct, crude_protein_pct, tdn_pct, crude_fiber_pct, ether_extract_pct, calcium_pct, "
+         "phosphorus_pct, ca_p_ratio, ndf_pct, adf_pct, nem_mcal_kg, neg_mcal_kg, ash_pct"},
+        {"unknown category lists the codes", "{\"categories\": {\"FORAGE\": {\"min\": 10}}}",
+         "yang dikenal: SAWIT_BIOMASS, CONCENTRATE, GREEN_FORAGE, MINERAL_SUPPLEMENT"},
+        {"unknown tag lists the tags", "{\"tags\": {\"hay\": {\"min\": 5}}}", "Tag tidak dikenal \"tags.hay\""},
+        {"unknown top-level key lists the keys", "{\"limit\": 1}", "yang dikenal: standard, basis, nutrients"},
+        {"warning level on an inclusion", "{\"feeds\": {\"feed_tetes\": {\"warn_below\": 5}}}", "\"warn_below\" di \"feeds.feed_tetes\""},
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("batas.json");
@@ -259,6 +301,41 @@ TEST_F(FormulateModeTest, BadLimitsFilesNameTheLineOrKey) {
         EXPECT_EQ(result.status, 2) << c.label << ": " << result.err;
         EXPECT_NE(result.err.find(c.named), std::string::npos) << c.label << ": " << result.err;
         EXPECT_EQ(result.out, "") << c.label;
+    }
+}
+
+// The shipped limits: the roughage minimum is met on feeds tagged roughage
+// in data/feed-tags.json (counted here from the tag file, not the report),
+// salt and premix are in, the mix is not a wet by-product slurry, and every
+// figure names its source.
+TEST_F(FormulateModeTest, ShippedLimitsGiveARationWithRoughageSaltAndPremix) {
+    const json doc = runJson({"--limits", SHIPPED_LIMITS});
+    ASSERT_EQ(doc["status"], "optimal");
+    const json tags = json::parse(readFile(sourcePath("data/feed-tags.json")));
+    double roughage = 0.0;
+    std::map<std::string, double> share;
+    for (const json& feed : doc["feeds"]) {
+        const std::string id = feed["id"];
+        share[id] = feed["dm_pct"].get<double>();
+        if (tags.contains(id)) {
+            for (const json& tag : tags[id]["tags"]) {
+                if (tag == "roughage") roughage += feed["dm_pct"].get<double>();
+            }
+        }
+    }
+    EXPECT_GE(roughage, 10.0 - 1e-6);
+    EXPECT_GE(share["feed_garam"], 0.25 - 1e-6);
+    EXPECT_GE(share["feed_premix_tarvello"], 1.0 - 1e-6);
+    EXPECT_LE(share["feed_onggok"], 30.0 + 1e-6);
+    EXPECT_GE(doc["nutrients"]["dry_matter_pct"].get<double>(), 50.0 - 1e-6);
+    // Leucaena is a protein forage and no roughage.
+    EXPECT_FALSE(tags.contains("feed_lamtoro"));
+
+    const json limits = json::parse(readFile(SHIPPED_LIMITS));
+    for (const char* section : {"nutrients", "tags", "categories", "feeds"}) {
+        for (const auto& [name, limit] : limits[section].items()) {
+            EXPECT_TRUE(limit.contains("source") && !limit["source"].get<std::string>().empty()) << name;
+        }
     }
 }
 

@@ -72,14 +72,14 @@ std::vector<StatedBound> statedBounds(const FormulationRequest& request, const s
         {"ca_p_ratio", BoundKind::Max, s.maxCaPRatio},
     };
     for (const NutrientBound& b : request.extraBounds) {
-        named.push_back({LeastCostFormulator::nutrientKey(b.nutrient), b.kind, b.value});
+        named.push_back({std::string(nutrientKey(b.nutrient)), b.kind, b.value});
     }
     for (const FeedInclusionLimit& l : request.feedLimits) {
         if (l.minPct) named.push_back({"feed:" + l.feedId, BoundKind::Min, *l.minPct});
         if (l.maxPct) named.push_back({"feed:" + l.feedId, BoundKind::Max, *l.maxPct});
     }
     for (const CategoryInclusionLimit& l : request.categoryLimits) {
-        const std::string name = "category:" + LeastCostFormulator::categoryCode(l.category);
+        const std::string name = "category:" + std::string(categoryCode(l.category));
         if (l.minPct) named.push_back({name, BoundKind::Min, *l.minPct});
         if (l.maxPct) named.push_back({name, BoundKind::Max, *l.maxPct});
     }
@@ -107,7 +107,7 @@ std::vector<StatedBound> statedBounds(const FormulationRequest& request, const s
                 num = 100.0;
                 den = 100.0 / f.dryMatterPct;
             } else if (b.name == "feed:" + f.id) num = 100.0;
-            else if (b.name == "category:" + LeastCostFormulator::categoryCode(f.category)) num = 100.0;
+            else if (b.name == "category:" + std::string(categoryCode(f.category))) num = 100.0;
             sb.num.push_back(num);
             sb.den.push_back(den);
         }
@@ -460,9 +460,9 @@ FormulationRequest onlyBounds(const FormulationRequest& request, const std::vect
         if (b.name.rfind("feed:", 0) == 0) {
             only.feedLimits.push_back({b.name.substr(5), min, max});
         } else if (b.name.rfind("category:", 0) == 0) {
-            only.categoryLimits.push_back({*LeastCostFormulator::categoryFromCode(b.name.substr(9)), min, max});
+            only.categoryLimits.push_back({*categoryFromCode(b.name.substr(9)), min, max});
         } else {
-            only.extraBounds.push_back({*LeastCostFormulator::nutrientFromKey(b.name), b.kind, b.bound});
+            only.extraBounds.push_back({*nutrientFromKey(b.name), b.kind, b.bound});
         }
     }
     return only;
