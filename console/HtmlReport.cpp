@@ -211,7 +211,10 @@ bool ReportFile::claim(std::string& error) {
         return false;
     }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piecewise: GCC 12 at -O3 warns (-Wrestrict) on "." + name.
+    std::string hidden = ".";
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    std::string pattern = (folder / hidden).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) {
         error = "berkas laporan HTML tidak dapat ditulis: " + path_ + " (" + std::strerror(errno) + ")";
