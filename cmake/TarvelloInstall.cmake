@@ -83,6 +83,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/nutrient-variability.json DESTINATION $
 
 install(TARGETS feedlot_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The chart bundles that --html inlines, with their licences; the console
+# finds them from its own folder (console/CMakeLists.txt).
+install(FILES ${TARVELLO_VEGA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvello/vega)
+
 # The man page, gzipped without a time stamp so the package is reproducible.
 configure_file(${PROJECT_SOURCE_DIR}/doc/feedlot_console.1.in ${PROJECT_BINARY_DIR}/doc/feedlot_console.1 @ONLY)
 add_custom_command(

@@ -3,19 +3,25 @@
 
 #include "console/FormulateMode.h"
 
+#include "console/ChartLibrary.h"
 #include "console/DatabaseLocation.h"
 #include "console/DatabaseWarnings.h"
+#include "console/FeedTags.h"
 #include "console/FormulateJson.h"
 #include "console/FormulateOptions.h"
 #include "console/FormulateReport.h"
 #include "console/FeedTags.h"
 #include "console/NutrientVariabilityFile.h"
+#include "console/FormulationCharts.h"
+#include "console/HtmlReport.h"
 #include "console/RationLimits.h"
 #include "database/DatabaseManager.h"
 #include "engines/LeastCostFormulator.h"
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -46,6 +52,48 @@ std::string geneticComparisonGap(const FormulationRequest& request, const std::o
     return {};
 }
 
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
+// The command line as the invocation read it, for the report's header.
+std::string optionsText(const Invocation& invocation) {
+    std::string text = "--formulate";
+    if (!invocation.databasePath.empty()) text += " --db " + invocation.databasePath;
+    for (const GivenOption& given : invocation.options) {
+        text += " " + given.name;
+        if (!given.value.empty()) text += " " + given.value;
+    }
+    return text;
+}
+
+std::string htmlReport(const ReportHeading& heading, const std::string& options,
+                       const std::vector<ChartScript>& library, const FormulationRequest& request,
+                       const FormulationResult& result, const SweepResult* sweep, const std::string& sweepTarget) {
+    HtmlDocument document;
+    document.title = "Formulasi Ransum Biaya Terendah";
+    std::string versions = "feedlot_console " TARVELLO_VERSION;
+    for (const ChartScript& script : library) versions += ", " + script.name + " " + script.version;
+    document.header = {
+        {"Database", heading.databasePath + " (hanya baca)"},
+        {"Standar", result.standardName},
+        {"Basis biaya", result.basis == FormulationBasis::DryMatter ? "per kg BK" : "per kg as-fed"},
+        {"Berkas batas", heading.limitsText},
+        {"Pakan dihitung", std::to_string(heading.feedsUsed) + " dari " + std::to_string(heading.catalogueRows) +
+                               " baris katalog"},
+        {"Opsi", options},
+        {"Tanggal", utcNow()},
+        {"Versi program", versions},
+    };
+    document.sections = formulationSections(result, sweep, sweepTarget, request.feeds);
+    return renderHtml(document, library);
+}
+
 } // namespace
 
 CatalogueState catalogueState(DatabaseManager& db, const std::vector<FeedIngredient>& feeds) {
@@ -72,6 +120,34 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
     const std::optional<FormulateOptions> parsed = readFormulateOptions(invocation, problem);
     if (!parsed) return usageError(err, problem);
     const FormulateOptions& options = *parsed;
+
+    // The report's file and the chart library come first, so a path that
+    // cannot be written stops the run before any work.
+    std::optional<ReportFile> htmlFile;
+    std::vector<ChartScript> library;
+    if (options.htmlPath) {
+        std::string error;
+        htmlFile.emplace(*options.htmlPath);
+        if (!htmlFile->claim(error)) {
+            err << "Galat: --html: " << error << '\n';
+            return EXIT_USAGE;
+        }
+        // The report would be renamed over its own input.
+        const std::string database = resolveDatabasePath(options.databasePath);
+        std::error_code same;
+        for (const std::optional<std::string>& input : {std::optional<std::string>(database), options.limitsPath}) {
+            if (input && std::filesystem::equivalent(*options.htmlPath, *input, same)) {
+                err << "Galat: --html: berkas laporan sama dengan berkas masukan: " << *input << '\n';
+                return EXIT_USAGE;
+            }
+        }
+        ChartLibraryRead read = loadChartLibrary();
+        if (!read.ok) {
+            err << "Galat: --html: " << read.error << '\n';
+            return EXIT_USAGE;
+        }
+        library = std::move(read.scripts);
+    }
 
     // The limits file is the user's input: read and check it before the database.
     std::string limitsText;
@@ -209,13 +285,23 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
     }
 
     const int status = result.status == FormulationStatus::Optimal ? EXIT_FORMULATED : EXIT_NO_RATION;
+    const ReportHeading heading{path, options.limitsPath.value_or("(tidak ada)"), count, catalogue.size()};
+    if (htmlFile) {
+        const bool hasSweep = sweep && sweep->status == SweepStatus::Done;
+        std::string error;
+        if (!htmlFile->commit(htmlReport(heading, optionsText(invocation), library, request, result,
+                                         hasSweep ? &*sweep : nullptr, options.sweep ? options.sweep->target : ""),
+                              error)) {
+            err << "Galat: --html: " << error << '\n';
+            return EXIT_NO_RATION;
+        }
+    }
     if (options.json) {
         const bool hasSweep = sweep && sweep->status == SweepStatus::Done;
         out << formulationJsonText(formulationJson(result, hasSweep ? &*sweep : nullptr)) << '\n';
         return status;
     }
 
-    const ReportHeading heading{path, options.limitsPath.value_or("(tidak ada)"), count, catalogue.size()};
     printFormulationReport(out, heading, result);
     if (sweep && sweep->status == SweepStatus::Done) printSweep(out, *options.sweep, *sweep);
     if (sweep && sweep->status == SweepStatus::BadRequest) out << "\nSweep tidak dijalankan: " << sweep->message << '\n';

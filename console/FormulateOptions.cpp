@@ -70,6 +70,8 @@ std::optional<FormulateOptions> readFormulateOptions(const Invocation& invocatio
             options.json = true;
         } else if (given.name == "--limits") {
             options.limitsPath = value;
+        } else if (given.name == "--html") {
+            options.htmlPath = value;
         } else if (given.name == "--standard") {
             if (value != "sni" && value != "nrc") {
                 error = "--standard harus sni atau nrc";

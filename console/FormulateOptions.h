@@ -15,6 +15,7 @@ inline constexpr OptionSpec FORMULATE_OPTIONS[] = {
     {"--limits", true}, {"--standard", true}, {"--basis", true},
     {"--feeds", true},  {"--sweep", true},    {"--json", false},
     {"--confidence", true}, {"--variability", true},
+    {"--html", true},
 };
 
 struct SweepRequest {
@@ -31,6 +32,7 @@ struct FormulateOptions {
     std::optional<FormulationBasis> basis;
     std::optional<std::size_t> feedCount;
     std::optional<SweepRequest> sweep;
+    std::optional<std::string> htmlPath;  // --html: the report's file
     bool json = false;
     // Safety margins: 0.5 <= confidence < 1; the spreads from this file
     // instead of the shipped data/nutrient-variability.json.
@@ -41,7 +43,7 @@ struct FormulateOptions {
 inline constexpr const char* FORMULATE_USAGE =
     "Penggunaan: feedlot_console --formulate [--db PATH] [--limits FILE] [--standard sni|nrc] "
     "[--basis dm|as-fed] [--feeds N] [--sweep WHAT:FROM:TO:STEP] [--confidence P] [--variability FILE] "
-    "[--json]\n";
+    "[--json] [--html FILE]\n";
 
 // The options of a formulation invocation; on a usage error, none, with the
 // reason in `error` (Indonesian, without the "Galat: " prefix). The last of

@@ -22,6 +22,7 @@ rules=(
   "tests/support/Processes: tests/support/TestSupport tests/support/Processes"
   "tests/support/ConsoleSupport: tests/support console database engines"
   "tests/lp: lp tests/support/TestSupport tests/support/ReferenceSimplex"
+  "tests/support/Browser: tests/support/TestSupport tests/support/Browser"
   "tests/engines: engines tests/support/TestSupport tests/support/EngineSupport tests/support/ReferenceSimplex tests/support/LargeCatalogue"
   "tests/database: database engines tests/support/TestSupport tests/support/EngineSupport tests/support/DatabaseSupport tests/support/FaultVfs tests/support/Processes"
   "tests/console: console database engines tests/support"

@@ -49,4 +49,12 @@ exact_version="$(sed -nE 's/^#define NOLVARIS_EXACT_VERSION_(MAJOR|MINOR|PATCH) 
 cc -std=c11 -o "$scratch/pc-exact-host" "$exact_host" $(pkg-config --cflags --libs nolvaris_exact)
 LD_LIBRARY_PATH="$prefix/$libdir" "$scratch/pc-exact-host" || fail "exact host built through pkg-config"
 
+echo "== html report from the moved install"
+# The console finds the chart bundles beside itself, wherever the prefix is.
+cat "$source/data/schema.sql" "$source/data/demo.sql" | sqlite3 "$scratch/demo.db"
+"$prefix/bin/feedlot_console" --formulate --db "$scratch/demo.db" --html "$scratch/report.html" >/dev/null \
+  || fail "the installed console wrote no HTML report"
+grep -qF "$(head -c 120 "$prefix/share/tarvello/vega/vega.min.js")" "$scratch/report.html" \
+  || fail "the report does not inline the installed bundle"
+
 echo "consumer checks passed"

@@ -65,6 +65,12 @@ $lib/pkgconfig/nolvaris_exact.pc
 ./usr/share/doc/$package/README.md
 ./usr/share/tarvello/nutrient-variability.json
 ./usr/share/tarvello/ration-limits.json
+./usr/share/tarvello/vega/LICENSE.vega
+./usr/share/tarvello/vega/LICENSE.vega-embed
+./usr/share/tarvello/vega/LICENSE.vega-lite
+./usr/share/tarvello/vega/vega-embed.min.js
+./usr/share/tarvello/vega/vega-lite.min.js
+./usr/share/tarvello/vega/vega.min.js
 ./usr/share/man/man1/feedlot_console.1.gz
 EOF_LIST
 )"
