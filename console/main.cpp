@@ -2,6 +2,7 @@
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
 #include "console/FormulateMode.h"
+#include "console/RequirementMode.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char* argv[]) {
     // The formulation mode is opt-in and checks its own options strictly;
     // without it the run is the nine modules.
     if (isFormulationRun(argc, argv)) return runFormulationMode(argc, argv, std::cout, std::cerr);
+    // The requirement mode touches no database.
+    if (isRequirementRun(argc, argv)) return runRequirementMode(argc, argv, std::cout, std::cerr);
     warnUnknownOptions(std::cerr, commandLine);
 
     printBanner();
