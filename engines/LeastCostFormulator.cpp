@@ -1,7 +1,7 @@
 #include "engines/LeastCostFormulator.h"
 
-#include "ClpSimplex.hpp"
-#include "CoinError.hpp"
+#include "lp/Ranges.h"
+#include "lp/Solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,14 +28,21 @@ constexpr double SINGULAR_PIVOT = 1e-11;
 // >= 0 (<= 0 for a maximum), where w_j is the feed's DM per unit of its
 // variable. Raising b by one moves that row's right-hand side by D(x), so the
 // row dual times D(x) is the shadow price per unit of the bound.
+// An inclusion row keeps only its members (num 100, den 1), so that
+// thousands of feed limits on a large catalogue stay small; a nutrient row
+// keeps one value per feed.
 struct Row {
     std::string name;
     BoundKind kind = BoundKind::Min;
     double bound = 0.0;
-    std::vector<double> num;  // per kg DM of feed j
-    std::vector<double> den;
+    std::vector<double> num;  // per kg DM of feed j; empty for an inclusion row
+    std::vector<double> den;  // empty when 1 for every feed
+    std::vector<std::size_t> members;  // inclusion rows
     std::optional<ProfileNutrient> nutrient;
+    bool inclusion() const { return num.empty(); }
 };
+
+using FeedIndex = std::unordered_map<std::string, std::size_t>;
 
 struct Prepared {
     FormulationStatus status = FormulationStatus::Optimal;  // anything else: stop
@@ -94,36 +101,31 @@ double feedValue(const FeedIngredient& feed, ProfileNutrient nutrient) {
 
 // The row for a bound named as in BoundReport; none for an unknown name.
 std::optional<Row> makeRow(const std::string& name, BoundKind kind, double bound,
-                           const std::vector<FeedIngredient>& feeds) {
+                           const std::vector<FeedIngredient>& feeds, const FeedIndex& index) {
     Row row;
     row.name = name;
     row.kind = kind;
     row.bound = bound;
-    row.num.assign(feeds.size(), 0.0);
-    row.den.assign(feeds.size(), 1.0);
     if (name.rfind("feed:", 0) == 0) {
-        const std::string id = name.substr(5);
-        bool found = false;
-        for (std::size_t j = 0; j < feeds.size(); ++j) {
-            if (feeds[j].id == id) {
-                row.num[j] = 100.0;
-                found = true;
-            }
-        }
-        if (!found) return std::nullopt;
+        const auto found = index.find(name.substr(5));
+        if (found == index.end()) return std::nullopt;
+        row.members.push_back(found->second);
         return row;
     }
     if (name.rfind("category:", 0) == 0) {
         const std::optional<FeedCategory> category = LeastCostFormulator::categoryFromCode(name.substr(9));
         if (!category) return std::nullopt;
         for (std::size_t j = 0; j < feeds.size(); ++j) {
-            if (feeds[j].category == *category) row.num[j] = 100.0;
+            if (feeds[j].category == *category) row.members.push_back(j);
         }
         return row;
     }
     const std::optional<ProfileNutrient> nutrient = LeastCostFormulator::nutrientFromKey(name);
     if (!nutrient) return std::nullopt;
     row.nutrient = nutrient;
+    row.num.assign(feeds.size(), 0.0);
+    const bool ratioOfTwo = *nutrient == ProfileNutrient::CaPRatio || *nutrient == ProfileNutrient::DryMatter;
+    if (ratioOfTwo) row.den.assign(feeds.size(), 1.0);
     for (std::size_t j = 0; j < feeds.size(); ++j) {
         const FeedIngredient& feed = feeds[j];
         if (*nutrient == ProfileNutrient::CaPRatio) {
@@ -139,19 +141,48 @@ std::optional<Row> makeRow(const std::string& name, BoundKind kind, double bound
     return row;
 }
 
+FeedIndex indexOf(const std::vector<FeedIngredient>& feeds) {
+    FeedIndex index;
+    for (std::size_t j = 0; j < feeds.size(); ++j) index.emplace(feeds[j].id, j);
+    return index;
+}
+
+std::string rowKey(const std::string& name, BoundKind kind) { return name + (kind == BoundKind::Min ? "\n<" : "\n>"); }
+
 // Adds a row, or tightens the one with the same name and kind.
-void addTightening(std::vector<Row>& rows, Row row) {
-    for (Row& existing : rows) {
-        if (existing.name == row.name && existing.kind == row.kind) {
-            existing.bound = row.kind == BoundKind::Min ? std::max(existing.bound, row.bound)
-                                                        : std::min(existing.bound, row.bound);
-            return;
-        }
+void addTightening(std::vector<Row>& rows, std::unordered_map<std::string, std::size_t>& place, Row row) {
+    const auto [at, added] = place.emplace(rowKey(row.name, row.kind), rows.size());
+    if (!added) {
+        Row& existing = rows[at->second];
+        existing.bound = row.kind == BoundKind::Min ? std::max(existing.bound, row.bound)
+                                                    : std::min(existing.bound, row.bound);
+        return;
     }
     rows.push_back(std::move(row));
 }
 
 bool badNumber(double value) { return !std::isfinite(value) || value < 0.0; }
+
+std::string feedLabel(const FeedIngredient& feed) { return feed.id + " (" + feed.name + ")"; }
+
+// The LP layer's ranges, naming the feed and the field. A dry matter of 0
+// is a row of NULLs, left out elsewhere with a warning.
+std::optional<std::string> outOfRange(const FeedIngredient& feed) {
+    auto refuse = [&](const std::string& field, double value, const lp::Range& range) {
+        return "Data pakan di luar rentang: " + feedLabel(feed) + ", " + field + " = " + formatNumber(value) +
+               " (rentang " + formatNumber(range.low) + " sampai " + formatNumber(range.high) + ")";
+    };
+    if (!lp::PRICE.holds(feed.pricePerKg)) return refuse("price_per_kg", feed.pricePerKg, lp::PRICE);
+    if (feed.dryMatterPct != 0.0 && !lp::DRY_MATTER.holds(feed.dryMatterPct)) {
+        return refuse("dry_matter_pct", feed.dryMatterPct, lp::DRY_MATTER);
+    }
+    for (const NutrientInfo& info : NUTRIENTS) {
+        if (info.nutrient == ProfileNutrient::DryMatter || info.nutrient == ProfileNutrient::CaPRatio) continue;
+        const double value = feedValue(feed, info.nutrient);
+        if (!lp::ANALYSIS.holds(value)) return refuse(info.key, value, lp::ANALYSIS);
+    }
+    return std::nullopt;
+}
 
 Prepared prepare(const FormulationRequest& request) {
     Prepared p;
@@ -167,6 +198,11 @@ Prepared prepare(const FormulationRequest& request) {
         if (bad) {
             p.status = FormulationStatus::InvalidInput;
             p.message = "Data pakan tidak valid (NaN, negatif, atau BK di atas 100%): " + feed.id;
+            return p;
+        }
+        if (std::optional<std::string> refusal = outOfRange(feed)) {
+            p.status = FormulationStatus::InvalidInput;
+            p.message = *refusal;
             return p;
         }
     }
@@ -225,29 +261,35 @@ Prepared prepare(const FormulationRequest& request) {
         if (limit.maxPct) wanted.push_back({name, BoundKind::Max, *limit.maxPct});
     }
 
+    const FeedIndex index = indexOf(p.feeds);
+    std::unordered_map<std::string, std::size_t> rowPlace;
     for (const Wanted& w : wanted) {
         if (!std::isfinite(w.value)) {
             p.status = FormulationStatus::InvalidInput;
             p.message = "Batas tidak valid (bukan angka terhingga): " + w.name + " " + kindWord(w.kind);
             return p;
         }
-        std::optional<Row> row = makeRow(w.name, w.kind, w.value, p.feeds);
+        if (!lp::BOUND.holds(w.value)) {
+            p.status = FormulationStatus::InvalidInput;
+            p.message = "Batas di luar rentang: " + w.name + " " + kindWord(w.kind) + " " + formatNumber(w.value);
+            return p;
+        }
+        std::optional<Row> row = makeRow(w.name, w.kind, w.value, p.feeds, index);
         if (!row) {
             p.warnings.push_back("Batas untuk pakan yang tidak ikut dihitung diabaikan: " + w.name);
             continue;
         }
-        addTightening(p.rows, std::move(*row));
+        addTightening(p.rows, rowPlace, std::move(*row));
     }
 
     for (const Row& low : p.rows) {
         if (low.kind != BoundKind::Min) continue;
-        for (const Row& high : p.rows) {
-            if (high.kind == BoundKind::Max && high.name == low.name && low.bound > high.bound) {
-                p.status = FormulationStatus::InvalidInput;
-                p.message = "Batas min di atas batas maks: " + low.name + " (min " + formatNumber(low.bound) +
-                            " > maks " + formatNumber(high.bound) + ")";
-                return p;
-            }
+        const auto high = rowPlace.find(rowKey(low.name, BoundKind::Max));
+        if (high != rowPlace.end() && low.bound > p.rows[high->second].bound) {
+            p.status = FormulationStatus::InvalidInput;
+            p.message = "Batas min di atas batas maks: " + low.name + " (min " + formatNumber(low.bound) +
+                        " > maks " + formatNumber(p.rows[high->second].bound) + ")";
+            return p;
         }
     }
 
@@ -263,257 +305,70 @@ double dmPerUnit(const FeedIngredient& feed, FormulationBasis basis) {
     return basis == FormulationBasis::DryMatter ? 1.0 : feed.dryMatterPct / 100.0;
 }
 
-// A dense LP: row 0 makes the shares sum to one; rows 1.. are the bounds.
-struct DenseLp {
-    int n = 0;
-    int m = 0;
-    std::vector<double> a;  // m x n, row-major
-    std::vector<double> cost;
-    std::vector<double> rowLower;
-    std::vector<double> rowUpper;
-    double& at(int i, int j) { return a[static_cast<std::size_t>(i) * n + j]; }
-    double at(int i, int j) const { return a[static_cast<std::size_t>(i) * n + j]; }
+// The programme. Columns: one per feed (x_j, in kg DM on the DM basis, kg
+// as fed on the as-fed basis), then D, the ration's DM per unit. Rows: the
+// units sum to one; D = sum w_j x_j; then one row per active bound. A bound
+// whose denominator is the ration's DM (every nutrient on DM, every
+// inclusion limit) reads N(x) - b D >= 0, so an inclusion row carries only
+// its members and D; the Ca:P and dry-matter rows keep their per-feed
+// denominators.
+constexpr int SUM_ROW = 0;
+constexpr int DM_ROW = 1;
+constexpr int FIRST_BOUND_ROW = 2;
+
+struct Built {
+    lp::Model model;
+    std::vector<int> rowOf;  // per bound: its model row, or -1 when left out
 };
 
-DenseLp buildLp(const std::vector<FeedIngredient>& feeds, const std::vector<Row>& rows, FormulationBasis basis,
-                const std::vector<bool>* active) {
-    DenseLp lp;
-    lp.n = static_cast<int>(feeds.size());
-    lp.m = static_cast<int>(rows.size()) + 1;
-    lp.a.assign(static_cast<std::size_t>(lp.m) * lp.n, 0.0);
-    lp.cost.resize(lp.n);
-    lp.rowLower.assign(lp.m, 0.0);
-    lp.rowUpper.assign(lp.m, 0.0);
-    lp.rowLower[0] = lp.rowUpper[0] = 1.0;
-    for (int j = 0; j < lp.n; ++j) {
-        const double w = dmPerUnit(feeds[j], basis);
-        lp.cost[j] = w * feeds[j].pricePerKg * 100.0 / feeds[j].dryMatterPct;
-        lp.at(0, j) = 1.0;
-        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-            lp.at(r + 1, j) = w * (rows[r].num[j] - rows[r].bound * rows[r].den[j]);
-        }
+Built buildModel(const std::vector<FeedIngredient>& feeds, const std::vector<Row>& rows, FormulationBasis basis,
+                 const std::vector<bool>* active) {
+    Built built;
+    lp::Model& model = built.model;
+    const std::size_t n = feeds.size();
+    std::vector<double> w(n);
+    model.addRow(lp::Sense::Equal, 1.0);
+    model.addRow(lp::Sense::Equal, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        w[j] = dmPerUnit(feeds[j], basis);
+        const int column = model.addColumn(w[j] * feeds[j].pricePerKg * 100.0 / feeds[j].dryMatterPct);
+        model.addEntry(SUM_ROW, column, 1.0);
+        model.addEntry(DM_ROW, column, w[j]);
     }
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const bool on = active == nullptr || (*active)[r];
-        if (!on) {
-            lp.rowLower[r + 1] = -COIN_DBL_MAX;
-            lp.rowUpper[r + 1] = COIN_DBL_MAX;
-        } else if (rows[r].kind == BoundKind::Min) {
-            lp.rowUpper[r + 1] = COIN_DBL_MAX;
+    const int dmColumn = model.addColumn(0.0);
+    model.addEntry(DM_ROW, dmColumn, -1.0);
+    built.rowOf.assign(rows.size(), -1);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (active != nullptr && !(*active)[r]) continue;
+        const Row& row = rows[r];
+        const int i = model.addRow(row.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, 0.0);
+        built.rowOf[r] = i;
+        if (row.inclusion()) {
+            for (std::size_t j : row.members) model.addEntry(i, static_cast<int>(j), 100.0 * w[j]);
+            model.addEntry(i, dmColumn, -row.bound);
+        } else if (row.den.empty()) {
+            for (std::size_t j = 0; j < n; ++j) model.addEntry(i, static_cast<int>(j), w[j] * row.num[j]);
+            model.addEntry(i, dmColumn, -row.bound);
         } else {
-            lp.rowLower[r + 1] = -COIN_DBL_MAX;
+            for (std::size_t j = 0; j < n; ++j) {
+                model.addEntry(i, static_cast<int>(j), w[j] * (row.num[j] - row.bound * row.den[j]));
+            }
         }
     }
-    return lp;
+    return built;
 }
 
-struct LpSolution {
-    bool solved = false;      // the solver ran to a verdict
-    bool optimal = false;
-    std::string failure;
-    std::vector<double> x;
-    std::vector<double> rowDual;      // Clp's, d(objective)/d(rhs)
-    std::vector<double> reducedCost;  // Clp's
-    std::vector<bool> columnBasic;
-    std::vector<bool> rowBasic;
-};
-
-// Extra columns (elastic variables) follow the feeds when given.
-LpSolution solveLp(const DenseLp& lp, const std::vector<std::vector<std::pair<int, double>>>& extraColumns = {},
-                   const std::vector<double>& extraCost = {}) {
-    LpSolution out;
-    try {
-        const int columns = lp.n + static_cast<int>(extraColumns.size());
-        std::vector<CoinBigIndex> start;
-        std::vector<int> index;
-        std::vector<double> value;
-        start.reserve(columns + 1);
-        for (int j = 0; j < lp.n; ++j) {
-            start.push_back(static_cast<CoinBigIndex>(index.size()));
-            for (int i = 0; i < lp.m; ++i) {
-                const double v = lp.at(i, j);
-                if (v != 0.0) {
-                    index.push_back(i);
-                    value.push_back(v);
-                }
-            }
-        }
-        for (const auto& column : extraColumns) {
-            start.push_back(static_cast<CoinBigIndex>(index.size()));
-            for (const auto& [i, v] : column) {
-                index.push_back(i);
-                value.push_back(v);
-            }
-        }
-        start.push_back(static_cast<CoinBigIndex>(index.size()));
-        std::vector<double> colLower(columns, 0.0);
-        std::vector<double> colUpper(columns, COIN_DBL_MAX);
-        std::vector<double> cost = lp.cost;
-        cost.insert(cost.end(), extraCost.begin(), extraCost.end());
-
-        // Primal simplex usually settles these small LPs; on the rare
-        // near-degenerate one that it gives up on (identical feeds), the dual
-        // simplex or an unscaled run does.
-        enum class Attempt { Primal, Dual, PrimalUnscaled };
-        ClpSimplex model;
-        for (Attempt attempt : {Attempt::Primal, Attempt::Dual, Attempt::PrimalUnscaled}) {
-            model = ClpSimplex();
-            model.setLogLevel(0);
-            model.loadProblem(columns, lp.m, start.data(), index.data(), value.data(), colLower.data(),
-                              colUpper.data(), cost.data(), lp.rowLower.data(), lp.rowUpper.data());
-            if (attempt == Attempt::PrimalUnscaled) model.scaling(0);
-            if (attempt == Attempt::Dual) {
-                model.dual();
-            } else {
-                model.primal();
-            }
-            if (model.status() == 0 || model.status() == 1) break;
-        }
-        out.solved = model.status() == 0 || model.status() == 1;
-        out.optimal = model.status() == 0;
-        if (!out.solved) {
-            out.failure = "Solver LP berhenti tanpa keputusan (status " + std::to_string(model.status()) + ").";
-            return out;
-        }
-        const double* x = model.primalColumnSolution();
-        out.x.assign(x, x + columns);
-        const double* y = model.dualRowSolution();
-        out.rowDual.assign(y, y + lp.m);
-        const double* d = model.dualColumnSolution();
-        out.reducedCost.assign(d, d + columns);
-        out.columnBasic.resize(columns);
-        for (int j = 0; j < columns; ++j) out.columnBasic[j] = model.getColumnStatus(j) == ClpSimplex::basic;
-        out.rowBasic.resize(lp.m);
-        for (int i = 0; i < lp.m; ++i) out.rowBasic[i] = model.getRowStatus(i) == ClpSimplex::basic;
-    } catch (const CoinError& error) {
-        out = LpSolution{};
-        out.failure = "Solver LP gagal: " + error.message();
-    } catch (...) {
-        out = LpSolution{};
-        out.failure = "Solver LP gagal.";
-    }
-    return out;
+lp::SolveOptions solveOptions(const lp::Basis* warm = nullptr) {
+    lp::SolveOptions options;
+    // Primal first: on these programmes it is the quickest; the certificate
+    // sends the rare wrong stop on to the dual and the unscaled primal.
+    options.ladder = {lp::Method::Primal, lp::Method::Dual, lp::Method::PrimalUnscaled};
+    options.warmStart = warm;
+    return options;
 }
 
-// Duals and price ranges from the final basis, with our own dense algebra:
-// one Gauss-Jordan inverse of the m x m basis (m = bounds + 1, a few dozen)
-// and one pass over the columns per included feed. That costs microseconds
-// and no second solve, unlike re-solving per feed.
-struct BasisSensitivity {
-    bool ok = false;
-    std::vector<double> y;            // d(objective)/d(rhs) per row
-    std::vector<double> reducedCost;  // per feed column
-    std::vector<std::optional<double>> deltaLow;   // per feed, objective units
-    std::vector<std::optional<double>> deltaHigh;
-};
-
-bool invert(std::vector<double>& m, int size, std::vector<double>& inverse) {
-    inverse.assign(static_cast<std::size_t>(size) * size, 0.0);
-    for (int i = 0; i < size; ++i) inverse[static_cast<std::size_t>(i) * size + i] = 1.0;
-    auto at = [size](std::vector<double>& v, int r, int c) -> double& { return v[static_cast<std::size_t>(r) * size + c]; };
-    for (int col = 0; col < size; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < size; ++r) {
-            if (std::fabs(at(m, r, col)) > std::fabs(at(m, pivot, col))) pivot = r;
-        }
-        if (std::fabs(at(m, pivot, col)) < SINGULAR_PIVOT) return false;
-        if (pivot != col) {
-            for (int c = 0; c < size; ++c) {
-                std::swap(at(m, pivot, c), at(m, col, c));
-                std::swap(at(inverse, pivot, c), at(inverse, col, c));
-            }
-        }
-        const double scale = 1.0 / at(m, col, col);
-        for (int c = 0; c < size; ++c) {
-            at(m, col, c) *= scale;
-            at(inverse, col, c) *= scale;
-        }
-        for (int r = 0; r < size; ++r) {
-            if (r == col) continue;
-            const double factor = at(m, r, col);
-            if (factor == 0.0) continue;
-            for (int c = 0; c < size; ++c) {
-                at(m, r, c) -= factor * at(m, col, c);
-                at(inverse, r, c) -= factor * at(inverse, col, c);
-            }
-        }
-    }
-    return true;
-}
-
-BasisSensitivity basisSensitivity(const DenseLp& lp, const LpSolution& solution) {
-    BasisSensitivity s;
-    const int n = lp.n;
-    const int m = lp.m;
-    // Variables 0..n-1 are feeds, n+i the activity of row i: A x - s = 0.
-    std::vector<int> basic;
-    for (int j = 0; j < n; ++j) {
-        if (solution.columnBasic[j]) basic.push_back(j);
-    }
-    for (int i = 0; i < m; ++i) {
-        if (solution.rowBasic[i]) basic.push_back(n + i);
-    }
-    if (static_cast<int>(basic.size()) != m) return s;
-    auto column = [&](int k, int i) { return k < n ? lp.at(i, k) : (k - n == i ? -1.0 : 0.0); };
-    std::vector<double> b(static_cast<std::size_t>(m) * m);
-    for (int i = 0; i < m; ++i) {
-        for (int p = 0; p < m; ++p) b[static_cast<std::size_t>(i) * m + p] = column(basic[p], i);
-    }
-    std::vector<double> inverse;
-    if (!invert(b, m, inverse)) return s;
-    auto inv = [&](int p, int i) { return inverse[static_cast<std::size_t>(p) * m + i]; };
-
-    s.y.assign(m, 0.0);
-    for (int p = 0; p < m; ++p) {
-        const double cb = basic[p] < n ? lp.cost[basic[p]] : 0.0;
-        if (cb == 0.0) continue;
-        for (int i = 0; i < m; ++i) s.y[i] += cb * inv(p, i);
-    }
-    std::vector<double> d(n + m, 0.0);
-    std::vector<bool> isBasic(n + m, false);
-    for (int k : basic) isBasic[k] = true;
-    for (int j = 0; j < n; ++j) {
-        double dot = 0.0;
-        for (int i = 0; i < m; ++i) dot += s.y[i] * lp.at(i, j);
-        d[j] = lp.cost[j] - dot;
-    }
-    for (int i = 0; i < m; ++i) d[n + i] = s.y[i];
-    s.reducedCost.assign(d.begin(), d.begin() + n);
-
-    s.deltaLow.assign(n, std::nullopt);
-    s.deltaHigh.assign(n, std::nullopt);
-    for (int p = 0; p < m; ++p) {
-        const int j = basic[p];
-        if (j >= n) continue;
-        // Cost c_j + delta keeps every nonbasic reduced cost on its side:
-        // d_k - delta * alpha_pk >= 0 at a lower bound, <= 0 at an upper one.
-        double low = -std::numeric_limits<double>::infinity();
-        double high = std::numeric_limits<double>::infinity();
-        for (int k = 0; k < n + m; ++k) {
-            if (isBasic[k]) continue;
-            bool atUpper = false;
-            if (k >= n) {
-                const int i = k - n;
-                if (lp.rowLower[i] == lp.rowUpper[i]) continue;  // fixed: no sign condition
-                atUpper = lp.rowUpper[i] < COIN_DBL_MAX && !(lp.rowLower[i] > -COIN_DBL_MAX);
-            }
-            double alpha = 0.0;
-            for (int i = 0; i < m; ++i) alpha += inv(p, i) * column(k, i);
-            if (std::fabs(alpha) < 1e-12) continue;
-            const double dk = atUpper ? std::min(d[k], 0.0) : std::max(d[k], 0.0);
-            const double limit = dk / alpha;
-            const bool upperLimit = atUpper ? alpha < 0.0 : alpha > 0.0;
-            if (upperLimit) {
-                high = std::min(high, limit);
-            } else {
-                low = std::max(low, limit);
-            }
-        }
-        if (std::isfinite(low)) s.deltaLow[j] = low;
-        if (std::isfinite(high)) s.deltaHigh[j] = high;
-    }
-    s.ok = true;
-    return s;
+std::string solverFailure(const lp::Solution& solution) {
+    return "Solver LP gagal: " + solution.message;
 }
 
 struct Mix {
@@ -540,9 +395,14 @@ Mix mixOf(const std::vector<FeedIngredient>& feeds, const std::vector<double>& x
 double rowLevel(const Row& row, const Mix& mix, double* denominator = nullptr) {
     double num = 0.0;
     double den = 0.0;
-    for (std::size_t j = 0; j < mix.dmKg.size(); ++j) {
-        num += mix.dmKg[j] * row.num[j];
-        den += mix.dmKg[j] * row.den[j];
+    if (row.inclusion()) {
+        for (std::size_t j : row.members) num += mix.dmKg[j] * 100.0;
+        den = mix.dmTotal;
+    } else {
+        for (std::size_t j = 0; j < mix.dmKg.size(); ++j) {
+            num += mix.dmKg[j] * row.num[j];
+            den += mix.dmKg[j] * (row.den.empty() ? 1.0 : row.den[j]);
+        }
     }
     if (denominator) *denominator = den;
     return den > 0.0 ? num / den : 0.0;
@@ -568,19 +428,56 @@ bool meets(const Row& row, double level) {
     return row.kind == BoundKind::Min ? level >= row.bound - tolerance : level <= row.bound + tolerance;
 }
 
-// Feasibility of a subset of the bounds (the sum-to-one row always holds).
+// Feasibility of a subset of the bounds (the sum-to-one row always holds);
+// none when the solver gave no verdict.
 std::optional<bool> feasible(const Prepared& p, const std::vector<bool>& active) {
-    const DenseLp lp = buildLp(p.feeds, p.rows, FormulationBasis::DryMatter, &active);
-    const LpSolution solution = solveLp(lp);
-    if (!solution.solved) return std::nullopt;
-    return solution.optimal;
+    Built built = buildModel(p.feeds, p.rows, FormulationBasis::DryMatter, &active);
+    for (int j = 0; j < built.model.columns(); ++j) built.model.setCost(j, 0.0);
+    const lp::Solution solution = lp::solve(built.model, solveOptions());
+    if (solution.status == lp::Status::Optimal) return true;
+    if (solution.status == lp::Status::Infeasible) return false;
+    return std::nullopt;
 }
 
-// Deletion filter: drop each bound in turn and keep it out when the rest
-// stays infeasible; what is left is minimal.
+// A minimal conflicting set in two steps. The elastic filter: every bound
+// may be violated at a cost; the bounds that the cheapest relaxation
+// violates are made hard, and again, until the hard ones alone admit no
+// ration. Then the deletion filter on those few: drop each in turn and keep
+// it out when the rest stays infeasible. Every deletion solve holds only the
+// candidates' rows, so a request with hundreds of limits costs a handful of
+// small solves instead of one full solve per limit.
+std::vector<bool> elasticFilter(const Prepared& p) {
+    const std::size_t rows = p.rows.size();
+    std::vector<bool> hard(rows, false);
+    for (std::size_t round = 0; round <= rows; ++round) {
+        Built built = buildModel(p.feeds, p.rows, FormulationBasis::DryMatter, nullptr);
+        lp::Model& model = built.model;
+        for (int j = 0; j < model.columns(); ++j) model.setCost(j, 0.0);
+        std::vector<int> elasticColumn(rows, -1);
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (hard[r]) continue;
+            const double sign = p.rows[r].kind == BoundKind::Min ? 1.0 : -1.0;
+            elasticColumn[r] = model.addColumn(1.0, 0.0, lp::INF, {{built.rowOf[r], sign}});
+        }
+        const lp::Solution solution = lp::solve(model, solveOptions());
+        if (solution.status == lp::Status::Infeasible) return hard;
+        if (solution.status != lp::Status::Optimal) break;
+        bool added = false;
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (elasticColumn[r] >= 0 && solution.x[static_cast<std::size_t>(elasticColumn[r])] > 1e-9) {
+                hard[r] = true;
+                added = true;
+            }
+        }
+        if (!added) break;
+    }
+    return std::vector<bool>(rows, true);  // no verdict: the deletion filter gets every bound
+}
+
 std::vector<ConflictBound> conflictSet(const Prepared& p) {
-    std::vector<bool> active(p.rows.size(), true);
+    std::vector<bool> active = elasticFilter(p);
     for (std::size_t r = 0; r < p.rows.size(); ++r) {
+        if (!active[r]) continue;
         active[r] = false;
         const std::optional<bool> ok = feasible(p, active);
         if (!ok || *ok) active[r] = true;
@@ -596,18 +493,16 @@ std::vector<ConflictBound> conflictSet(const Prepared& p) {
 // by relaxationWeight. On DM shares a DM-basis nutrient row's violation is
 // in the nutrient's own unit.
 std::vector<RelaxedBound> relaxation(const Prepared& p) {
-    const DenseLp lp = buildLp(p.feeds, p.rows, FormulationBasis::DryMatter, nullptr);
-    std::vector<std::vector<std::pair<int, double>>> columns;
-    std::vector<double> weights;
+    Built built = buildModel(p.feeds, p.rows, FormulationBasis::DryMatter, nullptr);
+    lp::Model& model = built.model;
+    for (int j = 0; j < model.columns(); ++j) model.setCost(j, 0.0);
     for (std::size_t r = 0; r < p.rows.size(); ++r) {
-        columns.push_back({{static_cast<int>(r) + 1, p.rows[r].kind == BoundKind::Min ? 1.0 : -1.0}});
-        weights.push_back(LeastCostFormulator::relaxationWeight(p.rows[r].name));
+        model.addColumn(LeastCostFormulator::relaxationWeight(p.rows[r].name), 0.0, lp::INF,
+                        {{built.rowOf[r], p.rows[r].kind == BoundKind::Min ? 1.0 : -1.0}});
     }
-    DenseLp elastic = lp;
-    std::fill(elastic.cost.begin(), elastic.cost.end(), 0.0);
-    const LpSolution solution = solveLp(elastic, columns, weights);
+    const lp::Solution solution = lp::solve(model, solveOptions());
     std::vector<RelaxedBound> relaxed;
-    if (!solution.optimal) return relaxed;
+    if (solution.status != lp::Status::Optimal) return relaxed;
     const Mix mix = mixOf(p.feeds, solution.x, FormulationBasis::DryMatter);
     const RationNutrientSummary profile = profileOf(p.feeds, mix);
     for (const Row& row : p.rows) {
@@ -617,7 +512,21 @@ std::vector<RelaxedBound> relaxation(const Prepared& p) {
     return relaxed;
 }
 
-FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const FormulationOptions& options) {
+// A sweep moves a price or a bound after prepare(): the same ranges hold.
+std::optional<std::string> movedOutOfRange(const Prepared& p) {
+    for (const FeedIngredient& feed : p.feeds) {
+        if (std::optional<std::string> refusal = outOfRange(feed)) return refusal;
+    }
+    for (const Row& row : p.rows) {
+        if (!lp::BOUND.holds(row.bound)) {
+            return "Batas di luar rentang: " + row.name + " " + kindWord(row.kind) + " " + formatNumber(row.bound);
+        }
+    }
+    return std::nullopt;
+}
+
+FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const FormulationOptions& options,
+                                lp::Basis* warm = nullptr) {
     FormulationResult result;
     result.basis = basis;
     result.standardName = p.standardName;
@@ -627,15 +536,15 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
         result.message = p.message;
         return result;
     }
-
-    const DenseLp lp = buildLp(p.feeds, p.rows, basis, nullptr);
-    const LpSolution solution = solveLp(lp);
-    if (!solution.solved) {
-        result.status = FormulationStatus::SolverFailure;
-        result.message = solution.failure;
+    if (std::optional<std::string> refusal = movedOutOfRange(p)) {
+        result.status = FormulationStatus::InvalidInput;
+        result.message = *refusal;
         return result;
     }
-    if (!solution.optimal) {
+
+    const Built built = buildModel(p.feeds, p.rows, basis, nullptr);
+    const lp::Solution solution = lp::solve(built.model, solveOptions(warm));
+    if (solution.status == lp::Status::Infeasible) {
         result.status = FormulationStatus::Infeasible;
         result.message = "Tidak ada ransum yang memenuhi semua batas.";
         if (options.explanation) {
@@ -654,6 +563,12 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
         }
         return result;
     }
+    if (solution.status != lp::Status::Optimal) {
+        result.status = FormulationStatus::SolverFailure;
+        result.message = solverFailure(solution);
+        return result;
+    }
+    if (warm != nullptr) *warm = solution.basis;
 
     result.status = FormulationStatus::Optimal;
     result.message = "Optimal";
@@ -662,10 +577,9 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
     result.costPerKgAsFed = result.profile.costPerKgAsFed;
     result.costPerKgDm = result.profile.costPerKgDryMatter;
 
-    BasisSensitivity sens;
-    if (options.sensitivity) sens = basisSensitivity(lp, solution);
-    const std::vector<double>& y = sens.ok ? sens.y : solution.rowDual;
-    const std::vector<double>& reduced = sens.ok ? sens.reducedCost : solution.reducedCost;
+    // Only from the certified basis, signs as they come.
+    std::vector<lp::CostRange> ranges;
+    if (options.sensitivity) ranges = lp::costRanging(built.model, solution);
 
     for (std::size_t j = 0; j < p.feeds.size(); ++j) {
         const FeedIngredient& feed = p.feeds[j];
@@ -675,14 +589,14 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
         if (asFedPct > INCLUDED_SHARE_PCT) {
             FormulatedFeed f{feed.id, feed.name, feed.pricePerKg, asFedPct, mix.dmKg[j] / mix.dmTotal * 100.0,
                              std::nullopt, std::nullopt};
-            if (options.sensitivity && sens.ok) {
-                if (sens.deltaLow[j]) f.priceLow = feed.pricePerKg + *sens.deltaLow[j] / unitAsFed;
-                if (sens.deltaHigh[j]) f.priceHigh = feed.pricePerKg + *sens.deltaHigh[j] / unitAsFed;
+            if (!ranges.empty()) {
+                if (ranges[j].down) f.priceLow = feed.pricePerKg + *ranges[j].down / unitAsFed;
+                if (ranges[j].up) f.priceHigh = feed.pricePerKg + *ranges[j].up / unitAsFed;
             }
             result.feeds.push_back(std::move(f));
         } else {
             double entry = feed.pricePerKg;
-            if (options.sensitivity) entry -= std::max(reduced[j], 0.0) / unitAsFed;
+            if (options.sensitivity) entry -= solution.reducedCost[j] / unitAsFed;
             result.excluded.push_back({feed.id, feed.name, feed.pricePerKg, entry});
         }
     }
@@ -703,7 +617,7 @@ FormulationResult solvePrepared(const Prepared& p, FormulationBasis basis, const
         if (options.sensitivity && report.binding) {
             // The row's right-hand side moves by D(x) per unit of the bound
             // (the shares sum to one, so `den` is D(x)).
-            report.shadowPrice = y[r + 1] * den;
+            report.shadowPrice = solution.rowDual[static_cast<std::size_t>(built.rowOf[r])] * den;
         }
         result.bounds.push_back(report);
     }
@@ -764,7 +678,7 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
                         if (base.rows[r].name == name && base.rows[r].kind == kind) rowIndex = r;
                     }
                     if (!rowIndex) {
-                        if (std::optional<Row> row = makeRow(name, kind, from, base.feeds)) {
+                        if (std::optional<Row> row = makeRow(name, kind, from, base.feeds, indexOf(base.feeds))) {
                             base.rows.push_back(std::move(*row));
                             rowIndex = base.rows.size() - 1;
                         }
@@ -786,6 +700,8 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
         const int count = static_cast<int>(std::floor(span + 1e-9)) + 1;
         const FormulationOptions quick{false, false};
         result.status = SweepStatus::Done;
+        // Each point starts from the previous point's basis.
+        lp::Basis warm;
         for (int i = 0; i < count; ++i) {
             const double value = from + step * i;
             if (priceFeed) {
@@ -793,7 +709,7 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
             } else {
                 base.rows[*rowIndex].bound = value;
             }
-            const FormulationResult point = solvePrepared(base, request.basis, quick);
+            const FormulationResult point = solvePrepared(base, request.basis, quick, &warm);
             result.points.push_back({value, point.status, point.costPerKgAsFed, point.costPerKgDm, point.feeds});
             if (point.status != FormulationStatus::Optimal) break;
         }

@@ -8,10 +8,11 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 # folder: the folders its sources may include from (besides system headers).
 # The longest matching folder applies.
 rules=(
-  "engines: engines"
+  "lp: lp"
+  "engines: engines lp"
   "database: database engines"
   "console: console database engines"
-  "core: core"
+  "core: core lp"
   "tests/support/TestSupport: tests/support/TestSupport"
   "tests/support/EngineSupport: tests/support/TestSupport tests/support/EngineSupport engines"
   "tests/support/DatabaseSupport: tests/support/TestSupport tests/support/DatabaseSupport database engines"
@@ -58,6 +59,6 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-done < <(find engines database console core tests -type f \
+done < <(find lp engines database console core tests -type f \
            \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \) 2>/dev/null | sort)
 exit $status

@@ -1,0 +1,485 @@
+#include "lp/Solver.h"
+
+#include <ClpFactorization.hpp>
+#include <ClpSimplex.hpp>
+#include <ClpSolve.hpp>
+#include <CoinError.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace Tarvello::lp {
+
+namespace {
+
+// Clp's general factorisation reserves about 2 MB per solve whatever the
+// size; on programmes this small its dense one is many times faster.
+constexpr int DENSE_FACTORISATION_ROWS = 100;
+constexpr double SINGULAR_PIVOT = 1e-11;
+constexpr double NEGLIGIBLE_ALPHA = 1e-12;
+
+std::string number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+const char* methodName(Method method) {
+    switch (method) {
+    case Method::Dual: return "dual";
+    case Method::Primal: return "primal";
+    case Method::PrimalUnscaled: return "primal unscaled";
+    }
+    return "?";
+}
+
+double clpBound(double value) {
+    if (value == INF) return COIN_DBL_MAX;
+    if (value == -INF) return -COIN_DBL_MAX;
+    return value;
+}
+
+ClpSimplex::Status toClp(BasisStatus status) {
+    switch (status) {
+    case BasisStatus::Basic: return ClpSimplex::basic;
+    case BasisStatus::AtLower: return ClpSimplex::atLowerBound;
+    case BasisStatus::AtUpper: return ClpSimplex::atUpperBound;
+    case BasisStatus::Free: return ClpSimplex::isFree;
+    case BasisStatus::Fixed: return ClpSimplex::isFixed;
+    }
+    return ClpSimplex::atLowerBound;
+}
+
+BasisStatus fromClp(ClpSimplex::Status status) {
+    switch (status) {
+    case ClpSimplex::basic: return BasisStatus::Basic;
+    case ClpSimplex::atLowerBound: return BasisStatus::AtLower;
+    case ClpSimplex::atUpperBound: return BasisStatus::AtUpper;
+    case ClpSimplex::isFixed: return BasisStatus::Fixed;
+    case ClpSimplex::isFree:
+    case ClpSimplex::superBasic: return BasisStatus::Free;
+    }
+    return BasisStatus::AtLower;
+}
+
+// The matrix column after column, as Clp loads it.
+struct ColumnMatrix {
+    std::vector<CoinBigIndex> start;
+    std::vector<int> index;
+    std::vector<double> value;
+};
+
+ColumnMatrix columnMatrix(const Model& model) {
+    ColumnMatrix m;
+    const auto n = static_cast<std::size_t>(model.columns());
+    std::vector<CoinBigIndex> count(n + 1, 0);
+    for (const Entry& e : model.entries()) ++count[static_cast<std::size_t>(e.column) + 1];
+    for (std::size_t j = 0; j < n; ++j) count[j + 1] += count[j];
+    m.start = count;
+    m.index.resize(model.entries().size());
+    m.value.resize(model.entries().size());
+    for (const Entry& e : model.entries()) {
+        const auto at = static_cast<std::size_t>(count[static_cast<std::size_t>(e.column)]++);
+        m.index[at] = e.row;
+        m.value[at] = e.value;
+    }
+    return m;
+}
+
+bool finiteWithin(double value, double limit) { return std::isfinite(value) && std::fabs(value) <= limit; }
+
+// A bound may be infinite on its open side only.
+bool goodBound(double value, double limit, bool lower) {
+    if (lower && value == -INF) return true;
+    if (!lower && value == INF) return true;
+    return finiteWithin(value, limit);
+}
+
+} // namespace
+
+std::optional<std::string> checkModel(const Model& model, const Limits& limits) {
+    const int n = model.columns();
+    const int m = model.rows();
+    for (int j = 0; j < n; ++j) {
+        const auto c = static_cast<std::size_t>(j);
+        if (!finiteWithin(model.cost()[c], limits.maxCost)) {
+            return "column " + std::to_string(j) + ": cost " + number(model.cost()[c]) + " out of range";
+        }
+        if (!goodBound(model.colLower()[c], limits.maxBound, true) ||
+            !goodBound(model.colUpper()[c], limits.maxBound, false) || model.colLower()[c] > model.colUpper()[c]) {
+            return "column " + std::to_string(j) + ": bounds out of range";
+        }
+    }
+    for (int i = 0; i < m; ++i) {
+        const auto r = static_cast<std::size_t>(i);
+        if (!goodBound(model.rowLower()[r], limits.maxBound, true) ||
+            !goodBound(model.rowUpper()[r], limits.maxBound, false) || model.rowLower()[r] > model.rowUpper()[r]) {
+            return "row " + std::to_string(i) + ": bounds out of range";
+        }
+    }
+    for (const Entry& e : model.entries()) {
+        if (e.row < 0 || e.row >= m || e.column < 0 || e.column >= n) {
+            return "entry (" + std::to_string(e.row) + ", " + std::to_string(e.column) + ") outside the model";
+        }
+        if (!finiteWithin(e.value, limits.maxCoefficient)) {
+            return "row " + std::to_string(e.row) + ", column " + std::to_string(e.column) + ": coefficient " +
+                   number(e.value) + " out of range";
+        }
+    }
+    return std::nullopt;
+}
+
+Certificate certify(const Model& model, const std::vector<double>& x, const std::vector<double>& y,
+                    const Tolerances& tol) {
+    Certificate cert;
+    const auto n = static_cast<std::size_t>(model.columns());
+    const auto m = static_cast<std::size_t>(model.rows());
+    if (x.size() != n || y.size() != m) {
+        cert.reason = "solution of the wrong size";
+        return cert;
+    }
+    std::vector<double> activity(m, 0.0), rowSize(m, 0.0);
+    std::vector<double> reduced(model.cost()), columnSize(n, 0.0);
+    for (std::size_t j = 0; j < n; ++j) columnSize[j] = std::fabs(model.cost()[j]);
+    for (const Entry& e : model.entries()) {
+        const auto i = static_cast<std::size_t>(e.row);
+        const auto j = static_cast<std::size_t>(e.column);
+        activity[i] += e.value * x[j];
+        rowSize[i] += std::fabs(e.value * x[j]);
+        reduced[j] -= y[i] * e.value;
+        columnSize[j] += std::fabs(y[i] * e.value);
+    }
+    double largestDual = 0.0;
+    for (double v : y) largestDual = std::max(largestDual, std::fabs(v));
+    const double rowDualTol = tol.dualAbsolute * (1.0 + largestDual);
+    auto fail = [&](std::string reason) {
+        if (cert.reason.empty()) cert.reason = std::move(reason);
+    };
+
+    for (std::size_t i = 0; i < m; ++i) {
+        const double lower = model.rowLower()[i];
+        const double upper = model.rowUpper()[i];
+        const double t = tol.primalAbsolute + tol.primalRelative * (rowSize[i] + std::max(std::fabs(std::isfinite(lower) ? lower : 0.0), std::fabs(std::isfinite(upper) ? upper : 0.0)));
+        if (!std::isfinite(activity[i]) || !std::isfinite(y[i])) {
+            fail("row " + std::to_string(i) + ": not a finite number");
+            cert.primalViolation = INF;
+            continue;
+        }
+        const double excess = std::max(lower - activity[i], activity[i] - upper);
+        cert.primalViolation = std::max(cert.primalViolation, std::max(excess, 0.0));
+        if (excess > t) fail("row " + std::to_string(i) + ": activity " + number(activity[i]) + " outside its bounds");
+        // Complementary slackness with the dual's sign: a positive dual only
+        // at the lower bound, a negative one only at the upper.
+        if (activity[i] > lower + t && y[i] > rowDualTol) {
+            cert.dualViolation = std::max(cert.dualViolation, y[i]);
+            fail("row " + std::to_string(i) + ": dual " + number(y[i]) + " > 0 off its lower bound");
+        }
+        if (activity[i] < upper - t && y[i] < -rowDualTol) {
+            cert.dualViolation = std::max(cert.dualViolation, -y[i]);
+            fail("row " + std::to_string(i) + ": dual " + number(y[i]) + " < 0 off its upper bound");
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const double lower = model.colLower()[j];
+        const double upper = model.colUpper()[j];
+        const double t = tol.primalAbsolute + tol.primalRelative * std::max(std::fabs(x[j]), 1.0);
+        if (!std::isfinite(x[j]) || !std::isfinite(reduced[j])) {
+            fail("column " + std::to_string(j) + ": not a finite number");
+            cert.primalViolation = INF;
+            continue;
+        }
+        const double excess = std::max(lower - x[j], x[j] - upper);
+        cert.primalViolation = std::max(cert.primalViolation, std::max(excess, 0.0));
+        if (excess > t) fail("column " + std::to_string(j) + ": value " + number(x[j]) + " outside its bounds");
+        const double dt = tol.dualAbsolute + tol.dualRelative * columnSize[j];
+        if (x[j] > lower + t && reduced[j] > dt) {
+            cert.dualViolation = std::max(cert.dualViolation, reduced[j]);
+            fail("column " + std::to_string(j) + ": reduced cost " + number(reduced[j]) + " > 0 off its lower bound");
+        }
+        if (x[j] < upper - t && reduced[j] < -dt) {
+            cert.dualViolation = std::max(cert.dualViolation, -reduced[j]);
+            fail("column " + std::to_string(j) + ": reduced cost " + number(reduced[j]) + " < 0 off its upper bound");
+        }
+    }
+    cert.ok = cert.reason.empty();
+    return cert;
+}
+
+Solution solve(const Model& model, const SolveOptions& options) {
+    Solution out;
+    if (std::optional<std::string> refusal = checkModel(model, options.limits)) {
+        out.status = Status::InvalidModel;
+        out.message = *refusal;
+        return out;
+    }
+    const int n = model.columns();
+    const int m = model.rows();
+    ClpSimplex* live = nullptr;
+    try {
+        const ColumnMatrix matrix = columnMatrix(model);
+        std::vector<double> colLower(model.colLower()), colUpper(model.colUpper());
+        std::vector<double> rowLower(model.rowLower()), rowUpper(model.rowUpper());
+        for (auto* v : {&colLower, &colUpper, &rowLower, &rowUpper}) {
+            for (double& b : *v) b = clpBound(b);
+        }
+        // Room for the answer before Clp runs, so that nothing of ours needs
+        // memory while a model is alive.
+        std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(m));
+        std::vector<double> d(static_cast<std::size_t>(n)), activity(static_cast<std::size_t>(m));
+        Basis basis;
+        basis.columns.resize(static_cast<std::size_t>(n));
+        basis.rows.resize(static_cast<std::size_t>(m));
+        const int cap = options.iterationCap > 0 ? options.iterationCap : 10000 + 50 * (m + n);
+        std::string failures;
+
+        for (Method method : options.ladder) {
+            ++out.attempts;
+            // Clp is not exception-safe: once an allocation inside it has
+            // failed, destroying the model can crash. `live` is then left
+            // behind, a leak on the way out of memory rather than a crash.
+            live = new ClpSimplex;
+            live->setLogLevel(0);
+            live->setMaximumIterations(cap);
+            live->scaling(method == Method::PrimalUnscaled ? 0 : 3);
+            live->loadProblem(n, m, matrix.start.data(), matrix.index.data(), matrix.value.data(), colLower.data(),
+                              colUpper.data(), model.cost().data(), rowLower.data(), rowUpper.data());
+            const bool warm = options.warmStart != nullptr && !options.warmStart->empty();
+            if (warm) {
+                const Basis& w = *options.warmStart;
+                for (int j = 0; j < n; ++j) {
+                    const auto c = static_cast<std::size_t>(j);
+                    live->setColumnStatus(j, toClp(c < w.columns.size() ? w.columns[c] : BasisStatus::AtLower));
+                }
+                for (int i = 0; i < m; ++i) {
+                    const auto r = static_cast<std::size_t>(i);
+                    live->setRowStatus(i, toClp(r < w.rows.size() ? w.rows[r] : BasisStatus::Basic));
+                }
+            }
+            if (method == Method::PrimalUnscaled && m <= DENSE_FACTORISATION_ROWS) {
+                live->factorization()->setGoDenseThreshold(DENSE_FACTORISATION_ROWS);
+                live->factorization()->goDenseOrSmall(m);
+            }
+            if (options.presolve && !warm) {
+                ClpSolve how;
+                how.setPresolveType(ClpSolve::presolveOn);
+                how.setSolveType(method == Method::Dual ? ClpSolve::useDual : ClpSolve::usePrimal);
+                live->initialSolve(how);
+            } else if (method == Method::Dual) {
+                live->dual();
+            } else {
+                live->primal();
+            }
+            const int status = live->status();
+            bool certified = false;
+            if (status == 0) {
+                std::copy(live->primalColumnSolution(), live->primalColumnSolution() + n, x.begin());
+                std::copy(live->dualRowSolution(), live->dualRowSolution() + m, y.begin());
+                const Certificate cert = certify(model, x, y, options.tolerances);
+                certified = cert.ok;
+                if (certified) {
+                    std::copy(live->dualColumnSolution(), live->dualColumnSolution() + n, d.begin());
+                    std::copy(live->primalRowSolution(), live->primalRowSolution() + m, activity.begin());
+                    for (int j = 0; j < n; ++j) {
+                        basis.columns[static_cast<std::size_t>(j)] = fromClp(live->getColumnStatus(j));
+                    }
+                    for (int i = 0; i < m; ++i) basis.rows[static_cast<std::size_t>(i)] = fromClp(live->getRowStatus(i));
+                    out.objective = live->objectiveValue();
+                } else {
+                    failures += std::string(failures.empty() ? "" : "; ") + methodName(method) + ": " + cert.reason;
+                }
+            } else {
+                failures += std::string(failures.empty() ? "" : "; ") + methodName(method) + ": status " +
+                            std::to_string(status);
+            }
+            delete live;
+            live = nullptr;
+            out.method = method;
+            if (status == 1) {
+                out.status = Status::Infeasible;
+                out.message = "infeasible";
+                return out;
+            }
+            if (status == 2) {
+                out.status = Status::Unbounded;
+                out.message = "unbounded";
+                return out;
+            }
+            if (certified) {
+                out.status = Status::Optimal;
+                out.message = "optimal";
+                out.x = std::move(x);
+                out.rowDual = std::move(y);
+                out.reducedCost = std::move(d);
+                out.rowActivity = std::move(activity);
+                out.basis = std::move(basis);
+                return out;
+            }
+        }
+        out.status = Status::Failed;
+        out.message = "no method gave a certified optimum (" + failures + ")";
+    } catch (const std::bad_alloc&) {
+        live = nullptr;  // deliberately not deleted, see above
+        out = Solution{};
+        out.status = Status::OutOfMemory;
+        out.message = "out of memory";
+    } catch (const CoinError& error) {
+        live = nullptr;
+        out = Solution{};
+        out.status = Status::Failed;
+        out.message = "solver error: " + error.message();
+    } catch (...) {
+        live = nullptr;
+        out = Solution{};
+        out.status = Status::Failed;
+        out.message = "solver error";
+    }
+    return out;
+}
+
+namespace {
+
+bool invert(std::vector<double>& a, int size, std::vector<double>& inverse) {
+    const auto s = static_cast<std::size_t>(size);
+    inverse.assign(s * s, 0.0);
+    for (std::size_t i = 0; i < s; ++i) inverse[i * s + i] = 1.0;
+    auto at = [s](std::vector<double>& v, std::size_t r, std::size_t c) -> double& { return v[r * s + c]; };
+    for (std::size_t col = 0; col < s; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < s; ++r) {
+            if (std::fabs(at(a, r, col)) > std::fabs(at(a, pivot, col))) pivot = r;
+        }
+        if (std::fabs(at(a, pivot, col)) < SINGULAR_PIVOT) return false;
+        if (pivot != col) {
+            for (std::size_t c = 0; c < s; ++c) {
+                std::swap(at(a, pivot, c), at(a, col, c));
+                std::swap(at(inverse, pivot, c), at(inverse, col, c));
+            }
+        }
+        const double scale = 1.0 / at(a, col, col);
+        for (std::size_t c = 0; c < s; ++c) {
+            at(a, col, c) *= scale;
+            at(inverse, col, c) *= scale;
+        }
+        for (std::size_t r = 0; r < s; ++r) {
+            if (r == col) continue;
+            const double factor = at(a, r, col);
+            if (factor == 0.0) continue;
+            for (std::size_t c = 0; c < s; ++c) {
+                at(a, r, c) -= factor * at(a, col, c);
+                at(inverse, r, c) -= factor * at(inverse, col, c);
+            }
+        }
+    }
+    return true;
+}
+
+enum class Side { Lower, Upper, Both, None };
+
+// Which sign a nonbasic variable's reduced cost must keep, read from its
+// bounds and value (not from the solver's flag, which may say "free" for a
+// fixed variable).
+Side sideOf(double lower, double upper, double value) {
+    if (lower == upper) return Side::None;
+    if (lower == -INF && upper == INF) return Side::Both;
+    if (upper == INF) return Side::Lower;
+    if (lower == -INF) return Side::Upper;
+    return std::fabs(value - lower) <= std::fabs(value - upper) ? Side::Lower : Side::Upper;
+}
+
+} // namespace
+
+std::vector<CostRange> costRanging(const Model& model, const Solution& solution, int maxBindingRows) {
+    std::vector<CostRange> ranges;
+    if (solution.status != Status::Optimal) return ranges;
+    const auto n = static_cast<std::size_t>(model.columns());
+    const auto m = static_cast<std::size_t>(model.rows());
+    if (solution.basis.columns.size() != n || solution.basis.rows.size() != m) return ranges;
+
+    // Rows whose activity is basic drop out of the basis matrix with their
+    // own unit column; what is left is square: binding rows by basic columns.
+    std::vector<int> rowPlace(m, -1), columnPlace(n, -1);
+    std::vector<std::size_t> binding, basicColumns;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (solution.basis.rows[i] != BasisStatus::Basic) {
+            rowPlace[i] = static_cast<int>(binding.size());
+            binding.push_back(i);
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        if (solution.basis.columns[j] == BasisStatus::Basic) {
+            columnPlace[j] = static_cast<int>(basicColumns.size());
+            basicColumns.push_back(j);
+        }
+    }
+    const std::size_t r = binding.size();
+    if (r != basicColumns.size() || r > static_cast<std::size_t>(maxBindingRows)) return ranges;
+
+    std::vector<double> reduced(model.cost());
+    for (const Entry& e : model.entries()) {
+        reduced[static_cast<std::size_t>(e.column)] -= solution.rowDual[static_cast<std::size_t>(e.row)] * e.value;
+    }
+    ranges.assign(n, CostRange{});
+    for (std::size_t j = 0; j < n; ++j) {
+        if (columnPlace[j] >= 0) continue;
+        switch (sideOf(model.colLower()[j], model.colUpper()[j], solution.x[j])) {
+        case Side::Lower: ranges[j].down = -reduced[j]; break;
+        case Side::Upper: ranges[j].up = -reduced[j]; break;
+        case Side::Both: ranges[j].down = ranges[j].up = 0.0; break;
+        case Side::None: break;
+        }
+    }
+    if (r == 0) return ranges;
+
+    std::vector<double> b(r * r, 0.0);
+    for (const Entry& e : model.entries()) {
+        const int a = rowPlace[static_cast<std::size_t>(e.row)];
+        const int p = columnPlace[static_cast<std::size_t>(e.column)];
+        if (a >= 0 && p >= 0) b[static_cast<std::size_t>(a) * r + static_cast<std::size_t>(p)] = e.value;
+    }
+    std::vector<double> inverse;
+    if (!invert(b, static_cast<int>(r), inverse)) {
+        ranges.clear();
+        return ranges;
+    }
+
+    // Each nonbasic variable's reduced cost must keep its sign while the
+    // basic column's cost moves by delta: d_k - delta * alpha_pk.
+    std::vector<double> alpha(n);
+    for (std::size_t p = 0; p < r; ++p) {
+        const double* u = &inverse[p * r];
+        std::fill(alpha.begin(), alpha.end(), 0.0);
+        for (const Entry& e : model.entries()) {
+            const int a = rowPlace[static_cast<std::size_t>(e.row)];
+            if (a >= 0) alpha[static_cast<std::size_t>(e.column)] += u[a] * e.value;
+        }
+        double low = -INF;
+        double high = INF;
+        auto limit = [&](Side side, double dk, double alphaK) {
+            if (side == Side::None || std::fabs(alphaK) < NEGLIGIBLE_ALPHA) return;
+            const double bound = dk / alphaK;
+            const bool upper = side == Side::Both || (side == Side::Lower) == (alphaK > 0.0);
+            const bool lower = side == Side::Both || !upper;
+            if (upper) high = std::min(high, bound);
+            if (lower) low = std::max(low, bound);
+        };
+        for (std::size_t k = 0; k < n; ++k) {
+            if (columnPlace[k] >= 0) continue;
+            limit(sideOf(model.colLower()[k], model.colUpper()[k], solution.x[k]), reduced[k], alpha[k]);
+        }
+        // A binding row's activity variable has the column -e_i and the
+        // reduced cost y_i.
+        for (std::size_t a = 0; a < r; ++a) {
+            const std::size_t i = binding[a];
+            limit(sideOf(model.rowLower()[i], model.rowUpper()[i], solution.rowActivity[i]), solution.rowDual[i],
+                  -u[a]);
+        }
+        CostRange& range = ranges[basicColumns[p]];
+        if (std::isfinite(low)) range.down = low;
+        if (std::isfinite(high)) range.up = high;
+    }
+    return ranges;
+}
+
+} // namespace Tarvello::lp

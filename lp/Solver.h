@@ -1,0 +1,129 @@
+#pragma once
+// Solving a Model with COIN-OR Clp, and trusting nothing it says unchecked.
+//
+// - Before Clp sees a number, checkModel refuses NaN, infinities where a
+//   finite number belongs and magnitudes beyond Limits (Debian's Clp is
+//   built with assertions, and an assertion would end the host).
+// - A reported optimum is accepted only with an optimality certificate
+//   checked on the model as stated: primal feasibility, dual feasibility and
+//   complementary slackness, within Tolerances. A failed certificate sends
+//   the model to the next method of the ladder (up to three); when none
+//   certifies, the status is Failed with a message.
+// - Ranging comes only from a certified basis.
+// - Out of memory: Clp is not exception-safe, so a model whose allocation
+//   failed inside Clp is left behind (a leak of what it held) rather than
+//   destroyed; the status is OutOfMemory. Nothing is thrown to the caller.
+
+#include "lp/Model.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tarvello::lp {
+
+// Every tolerance of the layer, in one place. A value is "at" a bound within
+// primal (absolute plus relative to the row's size); a dual sign is wrong
+// beyond dual (absolute plus relative to the largest dual or cost term).
+struct Tolerances {
+    double primalAbsolute = 1e-6;
+    double primalRelative = 1e-9;
+    double dualAbsolute = 1e-6;
+    double dualRelative = 1e-9;
+};
+
+// What checkModel accepts. Coefficients, costs and finite bounds beyond
+// these are refused: Clp's own infinity is 1e30 and its tolerances are
+// absolute, so such numbers cannot be solved with any meaning.
+struct Limits {
+    double maxCoefficient = 1e12;
+    double maxCost = 1e12;
+    double maxBound = 1e12;
+};
+
+enum class Method {
+    Dual,            // dual simplex, scaled
+    Primal,          // primal simplex, scaled
+    PrimalUnscaled,  // primal simplex, no scaling, dense factorisation when small
+};
+
+enum class Status {
+    Optimal,      // certified
+    Infeasible,   // Clp's verdict (primal infeasible)
+    Unbounded,    // Clp's verdict (dual infeasible)
+    Failed,       // no method gave a certified answer; see message
+    OutOfMemory,
+    InvalidModel, // checkModel refused it; see message
+};
+
+// A variable's place in a basis (columns, then rows as their activities).
+enum class BasisStatus : unsigned char { Basic, AtLower, AtUpper, Free, Fixed };
+
+struct Basis {
+    std::vector<BasisStatus> columns;
+    std::vector<BasisStatus> rows;
+    bool empty() const { return columns.empty() && rows.empty(); }
+};
+
+struct SolveOptions {
+    // Tried in order until one certifies; the default ladder is the three
+    // methods, dual first.
+    std::vector<Method> ladder = {Method::Dual, Method::Primal, Method::PrimalUnscaled};
+    bool presolve = false;
+    // 0: 10,000 + 50 (rows + columns) iterations per method.
+    int iterationCap = 0;
+    // A basis from an earlier solve of a model of the same shape, or of one
+    // with rows or columns added since (the new ones start basic/at lower).
+    const Basis* warmStart = nullptr;
+    Tolerances tolerances;
+    Limits limits;
+};
+
+struct Solution {
+    Status status = Status::Failed;
+    std::string message;
+    // Filled when Optimal; x also for Infeasible is not given.
+    std::vector<double> x;
+    std::vector<double> rowActivity;
+    // d(objective)/d(row bound) per row; cost - y A per column (Clp's signs:
+    // >= 0 at a lower bound, <= 0 at an upper one).
+    std::vector<double> rowDual;
+    std::vector<double> reducedCost;
+    double objective = 0.0;
+    Basis basis;
+    // The rung that certified, and how many rungs ran.
+    Method method = Method::Dual;
+    int attempts = 0;
+};
+
+// A refusal naming the first bad number (row, column or entry), or none.
+std::optional<std::string> checkModel(const Model& model, const Limits& limits = {});
+
+struct Certificate {
+    bool ok = false;
+    double primalViolation = 0.0;    // worst bound excess, in the bound's units
+    double dualViolation = 0.0;      // worst wrong-signed dual or reduced cost
+    std::string reason;              // the first failure, for messages and tests
+};
+
+// The optimality conditions of x (columns) and y (row duals) on the model as
+// stated; reduced costs are recomputed from y, never taken from the solver.
+Certificate certify(const Model& model, const std::vector<double>& x, const std::vector<double>& y,
+                    const Tolerances& tolerances = {});
+
+Solution solve(const Model& model, const SolveOptions& options = {});
+
+// Cost ranging from a certified solution's basis: for each basic column, the
+// change of its cost (down, up) over which the basis stays optimal; none for
+// an unbounded side. Nonbasic columns get their reduced cost as the down
+// limit (the cost cut that brings them in) and no up limit. Signs are those
+// of the certified duals, not clamped. Empty when the basis has more than
+// maxBindingRows binding rows (a dense inverse of that size would cost more
+// than the solve) or is singular.
+struct CostRange {
+    std::optional<double> down;  // <= 0
+    std::optional<double> up;    // >= 0
+};
+std::vector<CostRange> costRanging(const Model& model, const Solution& solution, int maxBindingRows = 400);
+
+} // namespace Tarvello::lp
