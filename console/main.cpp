@@ -4,6 +4,7 @@
 #include "console/FormulateMode.h"
 #include "console/RequirementMode.h"
 #include "console/Modules.h"
+#include "console/PlanMode.h"
 #include "database/DatabaseManager.h"
 
 #include <cstdlib>
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
     if (isFormulationRun(argc, argv)) return runFormulationMode(argc, argv, std::cout, std::cerr);
     // The requirement mode touches no database.
     if (isRequirementRun(argc, argv)) return runRequirementMode(argc, argv, std::cout, std::cerr);
+    if (isPlanRun(argc, argv)) return runPlanMode(argc, argv, std::cout, std::cerr);
     warnUnknownOptions(std::cerr, commandLine);
 
     printBanner();
