@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace Tarvello {
@@ -19,12 +20,10 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // Steps of the walk over the searched range; every basis change between two
 // steps is then located by bisection.
 constexpr int WALK_STEPS = 200;
-constexpr int BISECTIONS = 30;
+constexpr int BISECTIONS = 40;
 // Samples per piece before the golden-section refinement of the best.
 constexpr int PIECE_SAMPLES = 40;
 constexpr int GOLDEN_STEPS = 40;
-// Feasibility scan of the whole density range, Mcal/kg.
-constexpr double SCAN_STEP = 0.02;
 
 // NRC (1996): MP = 0.64 MCP + 0.80 RUP with MCP = 130 g per kg TDN eaten.
 // Per kg DM and per % of the feed's analysis: TDN % x 1.30 g MCP, CP % x 10 g
@@ -167,125 +166,278 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
     return out;
 }
 
-bool sameState(const DensityLp& a, const DensityLp& b) {
-    if (a.feasible != b.feasible) return false;
-    if (!a.feasible) return true;
-    return a.solution.basis.columns == b.solution.basis.columns && a.solution.basis.rows == b.solution.basis.rows;
-}
+// The optimal basis of one LP as a square system: the basic columns are
+// fixed by the rows held at a bound, B x_B = bound(c) - N x_N. Only the
+// moving bounds change with c, so one factorisation serves the whole piece:
+// the basis stays optimal (its duals do not depend on c) exactly while the
+// x it gives stays within the column and row bounds.
+class BasisSystem {
+public:
+    bool prepare(const lp::Model& model, const lp::Solution& solution, const std::vector<int>& moving) {
+        m_ = model.rows();
+        n_ = model.columns();
+        a_.assign(static_cast<std::size_t>(m_) * n_, 0.0);
+        for (const lp::Entry& e : model.entries()) a_[idx(e.row, e.column)] += e.value;
+        colLo_ = model.colLower();
+        colHi_ = model.colUpper();
+        rowLo_ = model.rowLower();
+        rowHi_ = model.rowUpper();
+        cost_ = model.cost();
+        moving_ = moving;
+        basicCols_.clear();
+        tightRows_.clear();
+        tightUpper_.clear();
+        fixed_.assign(static_cast<std::size_t>(n_), 0.0);
+        for (int j = 0; j < n_; ++j) {
+            if (solution.basis.columns[static_cast<std::size_t>(j)] == lp::BasisStatus::Basic) {
+                basicCols_.push_back(j);
+            } else {
+                // The bound the value sits on, from the value itself.
+                const double x = solution.x[static_cast<std::size_t>(j)];
+                fixed_[static_cast<std::size_t>(j)] =
+                    std::abs(x - colLo_[static_cast<std::size_t>(j)]) <= std::abs(x - colHi_[static_cast<std::size_t>(j)])
+                        ? colLo_[static_cast<std::size_t>(j)]
+                        : colHi_[static_cast<std::size_t>(j)];
+            }
+        }
+        for (int i = 0; i < m_; ++i) {
+            if (solution.basis.rows[static_cast<std::size_t>(i)] == lp::BasisStatus::Basic) continue;
+            const double r = solution.rowActivity[static_cast<std::size_t>(i)];
+            tightRows_.push_back(i);
+            tightUpper_.push_back(std::abs(r - rowHi_[static_cast<std::size_t>(i)]) <
+                                  std::abs(r - rowLo_[static_cast<std::size_t>(i)]));
+        }
+        k_ = static_cast<int>(basicCols_.size());
+        if (k_ != static_cast<int>(tightRows_.size())) return ok_ = false;
+        lu_.assign(static_cast<std::size_t>(k_) * k_, 0.0);
+        for (int r = 0; r < k_; ++r)
+            for (int c = 0; c < k_; ++c) lu_[static_cast<std::size_t>(r * k_ + c)] = a_[idx(tightRows_[r], basicCols_[c])];
+        piv_.resize(static_cast<std::size_t>(k_));
+        for (int c = 0; c < k_; ++c) {
+            int best = c;
+            for (int r = c + 1; r < k_; ++r)
+                if (std::abs(at(r, c)) > std::abs(at(best, c))) best = r;
+            if (std::abs(at(best, c)) < 1e-12) return ok_ = false;
+            piv_[static_cast<std::size_t>(c)] = best;
+            if (best != c)
+                for (int q = 0; q < k_; ++q) std::swap(at(best, q), at(c, q));
+            for (int r = c + 1; r < k_; ++r) {
+                at(r, c) /= at(c, c);
+                for (int q = c + 1; q < k_; ++q) at(r, q) -= at(r, c) * at(c, q);
+            }
+        }
+        // The system must give back the solver's own answer.
+        const std::vector<double> x = solve(boundsNow());
+        for (int j = 0; j < n_; ++j)
+            if (std::abs(x[static_cast<std::size_t>(j)] - solution.x[static_cast<std::size_t>(j)]) > 1e-6) return ok_ = false;
+        return ok_ = true;
+    }
 
-// One piece of the walk: [from, to] on one basis, with the anchor that gives
-// the cost per kg DM there in closed form.
+    bool ok() const { return ok_; }
+
+    // x at the moving bounds b (same order as the moving rows).
+    std::vector<double> solveAt(const std::vector<double>& b) {
+        std::vector<double> lo = rowLo_, hi = rowHi_;
+        apply(b, lo, hi);
+        return solve(tightBounds(lo, hi));
+    }
+
+    // Whether the basis is still feasible at the moving bounds b.
+    bool feasibleAt(const std::vector<double>& b) {
+        std::vector<double> lo = rowLo_, hi = rowHi_;
+        apply(b, lo, hi);
+        const std::vector<double> x = solve(tightBounds(lo, hi));
+        // The solver's own answers sit within its primal tolerance.
+        constexpr double TOL = 1e-7;
+        for (int j : basicCols_) {
+            const double v = x[static_cast<std::size_t>(j)];
+            if (v < colLo_[static_cast<std::size_t>(j)] - TOL || v > colHi_[static_cast<std::size_t>(j)] + TOL) return false;
+        }
+        for (int i = 0; i < m_; ++i) {
+            double r = 0.0;
+            for (int j = 0; j < n_; ++j) r += a_[idx(i, j)] * x[static_cast<std::size_t>(j)];
+            const double tol = TOL * (1.0 + std::abs(r));
+            if (r < lo[static_cast<std::size_t>(i)] - tol || r > hi[static_cast<std::size_t>(i)] + tol) return false;
+        }
+        return true;
+    }
+
+    double cost(const std::vector<double>& x) const {
+        double total = 0.0;
+        for (int j = 0; j < n_; ++j) total += cost_[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
+        return total;
+    }
+
+private:
+    std::size_t idx(int row, int column) const { return static_cast<std::size_t>(row) * n_ + column; }
+    double& at(int r, int c) { return lu_[static_cast<std::size_t>(r * k_ + c)]; }
+
+    void apply(const std::vector<double>& b, std::vector<double>& lo, std::vector<double>& hi) const {
+        for (std::size_t k = 0; k < moving_.size(); ++k) {
+            const std::size_t row = static_cast<std::size_t>(moving_[k]);
+            const bool equal = rowLo_[row] == rowHi_[row];
+            lo[row] = b[k];
+            if (equal) hi[row] = b[k];
+        }
+    }
+    std::vector<double> boundsNow() const { return tightBounds(rowLo_, rowHi_); }
+    std::vector<double> tightBounds(const std::vector<double>& lo, const std::vector<double>& hi) const {
+        std::vector<double> rhs(static_cast<std::size_t>(k_));
+        for (int r = 0; r < k_; ++r) {
+            const int i = tightRows_[static_cast<std::size_t>(r)];
+            double v = tightUpper_[static_cast<std::size_t>(r)] ? hi[static_cast<std::size_t>(i)] : lo[static_cast<std::size_t>(i)];
+            for (int j = 0; j < n_; ++j) v -= a_[idx(i, j)] * fixed_[static_cast<std::size_t>(j)];
+            rhs[static_cast<std::size_t>(r)] = v;
+        }
+        return rhs;
+    }
+    std::vector<double> solve(std::vector<double> rhs) {
+        // Whole rows were swapped while factorising, so every swap comes
+        // before the forward substitution.
+        for (int c = 0; c < k_; ++c)
+            std::swap(rhs[static_cast<std::size_t>(c)], rhs[static_cast<std::size_t>(piv_[static_cast<std::size_t>(c)])]);
+        for (int c = 0; c < k_; ++c)
+            for (int r = c + 1; r < k_; ++r) rhs[static_cast<std::size_t>(r)] -= at(r, c) * rhs[static_cast<std::size_t>(c)];
+        for (int c = k_ - 1; c >= 0; --c) {
+            for (int q = c + 1; q < k_; ++q) rhs[static_cast<std::size_t>(c)] -= at(c, q) * rhs[static_cast<std::size_t>(q)];
+            rhs[static_cast<std::size_t>(c)] /= at(c, c);
+        }
+        std::vector<double> x = fixed_;
+        for (int c = 0; c < k_; ++c) x[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)])] = rhs[static_cast<std::size_t>(c)];
+        return x;
+    }
+
+    bool ok_ = false;
+    int m_ = 0, n_ = 0, k_ = 0;
+    std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, cost_, fixed_, lu_;
+    std::vector<int> moving_, basicCols_, tightRows_, piv_;
+    std::vector<bool> tightUpper_;
+};
+
+// One piece of the walk: [from, to] on one optimal basis.
 struct Piece {
     double from = 0.0;
     double to = 0.0;
-    bool feasible = false;
-    double anchorC = 0.0;
+    std::shared_ptr<BasisSystem> system;
+    lp::Basis basis;
+    // The dual form, for a basis the square system cannot take: f(c) =
+    // f(c0) + y . (b(c) - b(c0)).
     double anchorCost = 0.0;
     std::vector<double> anchorBounds;
     std::vector<double> movingDual;
-    lp::Basis basis;
 };
 
-Piece startPiece(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c, const DensityLp& lp,
-                 const std::vector<int>& movingRows) {
-    Piece p;
-    p.from = p.to = c;
-    p.feasible = lp.feasible;
-    if (!lp.feasible) return p;
-    p.anchorC = c;
-    p.anchorCost = lp.costPerKgDm;
-    p.anchorBounds = *movingBounds(request, groups, c);
-    for (int row : movingRows) p.movingDual.push_back(lp.solution.rowDual[static_cast<std::size_t>(row)]);
-    p.basis = lp.solution.basis;
-    return p;
-}
-
-// The cost per kg DM inside a piece: f(c) = f(c0) + y . (b(c) - b(c0)), exact
-// while the basis stays optimal.
-double closedFormCost(const PlanRequest& request, const std::vector<PlanGroup>& groups, const Piece& p, double c) {
+// The cost per kg DM inside a piece.
+double pieceCost(const PlanRequest& request, const std::vector<PlanGroup>& groups, const Piece& p, double c) {
     const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
     if (!b) return INF;
+    if (p.system && p.system->ok()) return p.system->cost(p.system->solveAt(*b));
     double cost = p.anchorCost;
     for (std::size_t k = 0; k < b->size(); ++k) cost += p.movingDual[k] * ((*b)[k] - p.anchorBounds[k]);
     return cost;
 }
 
 struct Walk {
-    std::vector<Piece> pieces;
+    std::vector<Piece> pieces;  // feasible ones, in order of c
     std::vector<double> breakpoints;
     int solves = 0;
 };
 
-Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi,
-          const std::vector<int>& movingRows) {
+// Along [lo, hi]: where the LP is feasible, the basis of the last solve is
+// followed by its square system until it turns infeasible; the point is
+// found by bisection on the system, and one warm-started solve just past it
+// gives the next basis. Where the LP is infeasible, grid steps with solves
+// until it is feasible again, and bisection of that edge.
+Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi) {
     Walk w;
     auto solve = [&](double c, const lp::Basis* warm) {
         ++w.solves;
         return RationPlanner::solveAt(request, groups, c, warm);
     };
-    DensityLp cur = solve(lo, nullptr);
-    Piece piece = startPiece(request, groups, lo, cur, movingRows);
-    double prevC = lo;
     const double step = (hi - lo) / WALK_STEPS;
-    for (int k = 1; k <= WALK_STEPS; ++k) {
-        const double c = k == WALK_STEPS ? hi : lo + k * step;
-        DensityLp next = solve(c, cur.feasible ? &cur.solution.basis : nullptr);
-        // Each change between prevC and c, one after the other.
-        while (!sameState(next, cur)) {
-            double a = prevC, b = c;
-            DensityLp right = next;
-            for (int i = 0; i < BISECTIONS; ++i) {
-                const double m = 0.5 * (a + b);
-                DensityLp mid = solve(m, cur.feasible ? &cur.solution.basis : nullptr);
-                if (sameState(mid, cur)) {
-                    a = m;
-                } else {
-                    b = m;
-                    right = std::move(mid);
+    const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
+    double c = lo;
+    DensityLp cur = solve(lo, nullptr);
+    lp::Basis lastBasis;
+    while (c <= hi) {
+        if (!cur.feasible) {
+            const double next = std::min(hi, c + step);
+            if (next <= c) break;
+            DensityLp ahead = solve(next, lastBasis.empty() ? nullptr : &lastBasis);
+            if (ahead.feasible) {
+                double a = c, z = next;
+                DensityLp at = ahead;
+                for (int i = 0; i < BISECTIONS; ++i) {
+                    const double mid = 0.5 * (a + z);
+                    DensityLp s = solve(mid, &ahead.solution.basis);
+                    if (s.feasible) {
+                        z = mid;
+                        at = std::move(s);
+                    } else {
+                        a = mid;
+                    }
                 }
+                if (!w.pieces.empty()) w.breakpoints.push_back(z);
+                c = z;
+                cur = std::move(at);
+            } else {
+                c = next;
+                if (next >= hi) break;
             }
-            piece.to = a;
+            continue;
+        }
+        // A feasible LP at c: its piece.
+        Piece piece;
+        piece.from = c;
+        piece.basis = cur.solution.basis;
+        lastBasis = cur.solution.basis;
+        const Built layout = build(request, groups, *movingBounds(request, groups, c));
+        piece.system = std::make_shared<BasisSystem>();
+        piece.system->prepare(cur.model, cur.solution, layout.moving);
+        piece.anchorCost = cur.costPerKgDm;
+        piece.anchorBounds = *movingBounds(request, groups, c);
+        for (int row : layout.moving) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
+        auto holds = [&](double at) {
+            const std::optional<std::vector<double>> b = movingBounds(request, groups, at);
+            if (!b) return false;
+            if (piece.system->ok()) return piece.system->feasibleAt(*b);
+            const DensityLp s = solve(at, &piece.basis);
+            return s.feasible && s.solution.basis.columns == piece.basis.columns && s.solution.basis.rows == piece.basis.rows;
+        };
+        double a = c, z = c;
+        bool ended = false;
+        while (true) {
+            z = std::min(hi, a + step);
+            if (z <= a) {
+                ended = true;
+                break;
+            }
+            if (!holds(z)) break;
+            a = z;
+            if (a >= hi) {
+                ended = true;
+                break;
+            }
+        }
+        if (ended) {
+            piece.to = hi;
             w.pieces.push_back(piece);
-            w.breakpoints.push_back(0.5 * (a + b));
-            cur = std::move(right);
-            piece = startPiece(request, groups, b, cur, movingRows);
-            prevC = b;
+            break;
         }
-        prevC = c;
-        cur = std::move(next);
-    }
-    piece.to = hi;
-    w.pieces.push_back(piece);
-    return w;
-}
-
-// The least and greatest density the catalogue reaches under the other rows
-// within [lo, hi]: a scan, then bisection of both ends.
-std::optional<std::pair<double, double>> feasibleRange(const PlanRequest& request, const std::vector<PlanGroup>& groups,
-                                                       double lo, double hi, int& solves) {
-    auto feasible = [&](double c) {
-        ++solves;
-        return RationPlanner::solveAt(request, groups, c).feasible;
-    };
-    const int steps = std::max(1, static_cast<int>(std::ceil((hi - lo) / SCAN_STEP)));
-    int first = -1, last = -1;
-    for (int k = 0; k <= steps; ++k) {
-        if (feasible(lo + (hi - lo) * k / steps)) {
-            if (first < 0) first = k;
-            last = k;
-        }
-    }
-    if (first < 0) return std::nullopt;
-    auto edge = [&](double in, double out) {
         for (int i = 0; i < BISECTIONS; ++i) {
-            const double m = 0.5 * (in + out);
-            (feasible(m) ? in : out) = m;
+            const double mid = 0.5 * (a + z);
+            (holds(mid) ? a : z) = mid;
         }
-        return in;
-    };
-    const double from = first == 0 ? lo : edge(lo + (hi - lo) * first / steps, lo + (hi - lo) * (first - 1) / steps);
-    const double to = last == steps ? hi : edge(lo + (hi - lo) * last / steps, lo + (hi - lo) * (last + 1) / steps);
-    return std::make_pair(from, to);
+        piece.to = a;
+        w.pieces.push_back(piece);
+        w.breakpoints.push_back(z);
+        // A little past the breakpoint: at the breakpoint itself the LP is
+        // degenerate, and the solver may answer with a basis that holds on
+        // its left only.
+        c = std::min(hi, z + nudge);
+        cur = solve(c, &piece.basis);
+    }
+    return w;
 }
 
 FormulationRequest explanationRequest(const PlanRequest& request, const PlanGroup& g, double c) {
@@ -474,27 +626,22 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
         }
     }
 
-    const std::optional<std::pair<double, double>> range = feasibleRange(request, groups, lo, hi, plan.lpSolves);
-    if (!range) {
+    Walk w = walk(request, groups, lo, hi);
+    plan.lpSolves += w.solves;
+    plan.breakpoints = w.breakpoints;
+    if (w.pieces.empty()) {
         plan.message = "tidak ada ransum yang memenuhi kebutuhan pada kepadatan NEm " + std::to_string(lo) + " - " +
                        std::to_string(hi) + " Mcal/kg BK";
         explain(request, groups, lo, plan);
         return plan;
     }
-    plan.searchFrom = range->first;
-    plan.searchTo = range->second;
-
-    const std::optional<std::vector<double>> b0 = movingBounds(request, groups, plan.searchFrom);
-    const std::vector<int> movingRows = build(request, groups, *b0).moving;
-    Walk w = walk(request, groups, plan.searchFrom, plan.searchTo, movingRows);
-    plan.lpSolves += w.solves;
-    plan.breakpoints = w.breakpoints;
+    plan.searchFrom = w.pieces.front().from;
+    plan.searchTo = w.pieces.back().to;
 
     double bestC = plan.searchFrom, bestValue = INF;
     const Piece* bestPiece = nullptr;
     for (const Piece& p : w.pieces) {
-        if (!p.feasible) continue;
-        auto value = [&](double c) { return penObjective(request, groups, c, closedFormCost(request, groups, p, c)); };
+        auto value = [&](double c) { return penObjective(request, groups, c, pieceCost(request, groups, p, c)); };
         double pieceBest = p.from;
         double pieceValue = value(p.from);
         for (int k = 1; k <= PIECE_SAMPLES; ++k) {
