@@ -122,15 +122,23 @@ double GrowthModel::negFromMe(double me) {
 
 double GrowthModel::meFromNem(double nem) {
     if (!std::isfinite(nem)) return 0.0;
-    // The NEm cubic's slope, 1.37 - 0.276 ME + 0.0315 ME^2, has no real root,
-    // so the cubic rises everywhere and bisection finds its one root.
+    // The NEm cubic's slope, 1.37 - 0.276 ME + 0.0315 ME^2, has no real root
+    // (it is 0.765 at least), so the cubic rises everywhere and has one root:
+    // Newton's method, kept inside a shrinking bracket.
     double lo = -10.0;
     double hi = 20.0;
+    double me = (nem + 1.12) / 1.37;
     for (int i = 0; i < 100; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        (nemFromMe(mid) < nem ? lo : hi) = mid;
+        const double f = nemFromMe(me) - nem;
+        if (f == 0.0) return me;
+        (f < 0.0 ? lo : hi) = me;
+        const double slope = 1.37 - 0.276 * me + 0.0315 * me * me;
+        double next = me - f / slope;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::abs(next - me) <= 1e-13 * (1.0 + std::abs(me))) return next;
+        me = next;
     }
-    return 0.5 * (lo + hi);
+    return me;
 }
 
 double GrowthModel::negFromNem(double nem) { return negFromMe(meFromNem(nem)); }

@@ -21,6 +21,10 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // steps is then located by bisection.
 constexpr int WALK_STEPS = 200;
 constexpr int BISECTIONS = 40;
+// Where no ration exists the walk takes coarser steps, each an LP solve, and
+// bisects the edge of the feasible range with solves.
+constexpr int INFEASIBLE_STEPS = 25;
+constexpr int EDGE_BISECTIONS = 30;
 // Samples per piece before the golden-section refinement of the best.
 constexpr int PIECE_SAMPLES = 40;
 constexpr int GOLDEN_STEPS = 40;
@@ -361,13 +365,13 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
     lp::Basis lastBasis;
     while (c <= hi) {
         if (!cur.feasible) {
-            const double next = std::min(hi, c + step);
+            const double next = std::min(hi, c + (hi - lo) / INFEASIBLE_STEPS);
             if (next <= c) break;
             DensityLp ahead = solve(next, lastBasis.empty() ? nullptr : &lastBasis);
             if (ahead.feasible) {
                 double a = c, z = next;
                 DensityLp at = ahead;
-                for (int i = 0; i < BISECTIONS; ++i) {
+                for (int i = 0; i < EDGE_BISECTIONS; ++i) {
                     const double mid = 0.5 * (a + z);
                     DensityLp s = solve(mid, &ahead.solution.basis);
                     if (s.feasible) {
