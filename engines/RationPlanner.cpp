@@ -19,15 +19,15 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 // Steps of the walk over the searched range; every basis change between two
 // steps is then located by bisection.
-constexpr int WALK_STEPS = 200;
-constexpr int BISECTIONS = 40;
+constexpr int WALK_STEPS = 100;
+constexpr int BISECTIONS = 25;
 // Where no ration exists the walk takes coarser steps, each an LP solve, and
 // bisects the edge of the feasible range with solves.
 constexpr int INFEASIBLE_STEPS = 25;
 constexpr int EDGE_BISECTIONS = 30;
 // Samples per piece before the golden-section refinement of the best.
-constexpr int PIECE_SAMPLES = 40;
-constexpr int GOLDEN_STEPS = 40;
+constexpr int PIECE_SAMPLES = 20;
+constexpr int GOLDEN_STEPS = 30;
 
 // NRC (1996): MP = 0.64 MCP + 0.80 RUP with MCP = 130 g per kg TDN eaten.
 // Per kg DM and per % of the feed's analysis: TDN % x 1.30 g MCP, CP % x 10 g
