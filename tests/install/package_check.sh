@@ -60,6 +60,7 @@ $lib/libnolvaris_exact.so.1.0.0
 $lib/pkgconfig/nolvaris_core.pc
 $lib/pkgconfig/nolvaris_exact.pc
 ./usr/share/doc/$package/README.md
+./usr/share/tarvello/animal-defaults.json
 ./usr/share/tarvello/ration-limits.json
 ./usr/share/man/man1/feedlot_console.1.gz
 EOF_LIST
