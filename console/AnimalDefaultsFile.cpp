@@ -14,10 +14,19 @@ namespace {
 
 using nlohmann::json;
 
+// Messages are joined by appending: GCC 12 at -O3 reports a false overlap
+// (-Wrestrict) on chains of operator+ over temporaries.
+template <typename... Parts>
+std::string join(const Parts&... parts) {
+    std::string out;
+    (out.append(parts), ...);
+    return out;
+}
+
 std::string lineOfKey(const std::string& text, const std::string& key) {
     const std::size_t at = text.find("\"" + key + "\"");
     if (at == std::string::npos) return {};
-    return " (baris " + std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + ")";
+    return join(" (baris ", std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')), ")");
 }
 
 // Reads one entry's fields, refusing unknown keys and a missing source.
@@ -30,27 +39,27 @@ public:
         if (!value_.is_object()) return fail("harus berupa objek");
         for (const auto& [key, item] : value_.items()) {
             if (key == "source" || key == "note") {
-                if (!item.is_string()) return fail("." + key + " harus berupa teks");
+                if (!item.is_string()) return fail(join(".", key, " harus berupa teks"));
                 continue;
             }
             if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
-                return fail(": kunci tidak dikenal \"" + key + "\"");
+                return fail(join(": kunci tidak dikenal \"", key, "\""));
         }
         if (!value_.contains("source")) return fail(" tidak memuat \"source\"");
         return true;
     }
     bool number(const char* key, double lo, double hi, double& out) {
-        if (!value_.contains(key)) return fail(" tidak memuat \"" + std::string(key) + "\"");
+        if (!value_.contains(key)) return fail(join(" tidak memuat \"", key, "\""));
         const json& item = value_.at(key);
         if (!item.is_number() || !std::isfinite(item.get<double>()) || item.get<double>() < lo ||
             item.get<double>() > hi)
-            return fail("." + std::string(key) + " harus angka dari " + trim(lo) + " sampai " + trim(hi));
+            return fail(join(".", key, " harus angka dari ", trim(lo), " sampai ", trim(hi)));
         out = item.get<double>();
         return true;
     }
     bool flag(const char* key, bool& out) {
         if (!value_.contains(key) || !value_.at(key).is_boolean())
-            return fail("." + std::string(key) + " harus true atau false");
+            return fail(join(".", key, " harus true atau false"));
         out = value_.at(key).get<bool>();
         return true;
     }
@@ -63,7 +72,7 @@ private:
         return s;
     }
     bool fail(const std::string& what) {
-        error_ = "\"" + path_ + "\"" + what + lineOfKey(text_, path_.substr(path_.rfind('.') + 1));
+        error_ = join("\"", path_, "\"", what, lineOfKey(text_, path_.substr(path_.rfind('.') + 1)));
         return false;
     }
     const json& value_;
