@@ -80,6 +80,8 @@ tarvello_install_shared_library(libnolvaris_exact
 install(FILES ${PROJECT_SOURCE_DIR}/data/ration-limits.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvello)
 # The feeds' spreads built into the console, as a starting point for --variability.
 install(FILES ${PROJECT_SOURCE_DIR}/data/nutrient-variability.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvello)
+# The animal defaults built into the console, as a starting point for --animals.
+install(FILES ${PROJECT_SOURCE_DIR}/data/animal-defaults.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvello)
 
 install(TARGETS feedlot_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

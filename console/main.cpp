@@ -2,8 +2,10 @@
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
 #include "console/FormulateMode.h"
+#include "console/RequirementMode.h"
 #include "console/Modules.h"
 #include "console/TerminalText.h"
+#include "console/PlanMode.h"
 #include "database/DatabaseManager.h"
 
 #include <cstdlib>
@@ -62,6 +64,9 @@ void printBanner() {
 int main(int argc, char* argv[]) {
     // Help and version touch no database and print no banner.
     setColoursEnabled(!noColourRequested(std::getenv("NO_COLOR")));
+    // The requirement mode touches no database.
+    if (isRequirementRun(argc, argv)) return runRequirementMode(argc, argv, std::cout, std::cerr);
+    if (isPlanRun(argc, argv)) return runPlanMode(argc, argv, std::cout, std::cerr);
     const Invocation invocation = parseCommandLine(argc, argv);
     switch (invocation.mode) {
     case ConsoleMode::Help:

@@ -63,6 +63,7 @@ $lib/libnolvaris_exact.so.$exact_version
 $lib/pkgconfig/nolvaris_core.pc
 $lib/pkgconfig/nolvaris_exact.pc
 ./usr/share/doc/$package/README.md
+./usr/share/tarvello/animal-defaults.json
 ./usr/share/tarvello/nutrient-variability.json
 ./usr/share/tarvello/ration-limits.json
 ./usr/share/tarvello/vega/LICENSE.vega
