@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 
 namespace Tarvello {
@@ -373,6 +374,124 @@ std::vector<double> sharesOf(const std::vector<double>& x, int first, std::size_
     return std::vector<double>(x.begin() + first, x.begin() + first + static_cast<std::ptrdiff_t>(count));
 }
 
+// The coupled LP by decomposition (Dantzig-Wolfe): a master over the
+// groups' rations found so far (one convexity row per group, the stock
+// rows), priced by the groups' own LPs at their feeds' prices less the
+// stock rows' duals; each round costs one small solve per group. The answer is the whole model's own primal and dual point, which the
+// caller certifies on the model as stated; none sends the caller to the
+// whole model.
+struct Block {
+    Built built;
+    std::vector<double> cost;  // scaled, as built
+    // (column, stock, coefficient) of the block's stocked feeds.
+    std::vector<std::tuple<int, std::size_t, double>> stocked;
+    lp::Basis basis;
+};
+
+struct Decomposed {
+    std::vector<double> x, y;
+};
+
+std::optional<Decomposed> decompose(const Prepared& p, const Built& whole, std::vector<Block>& blocks,
+                                    const std::vector<std::vector<double>>& alone, int& solves) {
+    const HerdBlendRequest& r = *p.request;
+    const std::size_t groups = r.groups.size(), stocks = r.stocks.size();
+    // Violating a stock costs more than any ration could save (the largest
+    // cost term is 1000 a share); an answer that still uses it goes to the
+    // whole model, which decides.
+    constexpr double ELASTIC_COST = 1e7;
+    constexpr int MAX_ROUNDS = 500;
+    lp::Model master;
+    for (std::size_t g = 0; g < groups; ++g) master.addRow(lp::Sense::Equal, 1.0);
+    for (std::size_t s = 0; s < stocks; ++s) {
+        const int row = whole.stockRow[s];
+        const int m = master.addRow(lp::Sense::Free, 0.0);
+        master.setRowBounds(m, whole.model.rowLower()[static_cast<std::size_t>(row)],
+                            whole.model.rowUpper()[static_cast<std::size_t>(row)]);
+        if (whole.model.rowUpper()[static_cast<std::size_t>(row)] != lp::INF) {
+            master.addColumn(ELASTIC_COST, 0.0, lp::INF, {{m, -1.0}});
+        }
+        if (whole.model.rowLower()[static_cast<std::size_t>(row)] != -lp::INF) {
+            master.addColumn(ELASTIC_COST, 0.0, lp::INF, {{m, 1.0}});
+        }
+    }
+    const int elastic = master.columns();
+    std::vector<std::size_t> groupOf;
+    std::vector<std::vector<double>> vertex;
+    const auto propose = [&](std::size_t g, const std::vector<double>& v) {
+        const Block& b = blocks[g];
+        double cost = 0.0;
+        for (std::size_t j = 0; j < v.size(); ++j) cost += b.cost[j] * v[j];
+        std::vector<double> use(stocks, 0.0);
+        for (const auto& [j, s, a] : b.stocked) use[s] += a * v[static_cast<std::size_t>(j)];
+        std::vector<std::pair<int, double>> entries = {{static_cast<int>(g), 1.0}};
+        for (std::size_t s = 0; s < stocks; ++s) {
+            if (use[s] != 0.0) entries.emplace_back(static_cast<int>(groups + s), use[s]);
+        }
+        master.addColumn(cost, 0.0, lp::INF, entries);
+        groupOf.push_back(g);
+        vertex.push_back(v);
+    };
+    for (std::size_t g = 0; g < groups; ++g) propose(g, alone[g]);
+
+    std::vector<std::vector<double>> rowDuals(groups);
+    lp::Basis masterBasis;
+    lp::Solution m;
+    for (int round = 0;; ++round) {
+        if (round == MAX_ROUNDS) return std::nullopt;
+        ++solves;
+        m = lp::solve(master, options(masterBasis.empty() ? nullptr : &masterBasis));
+        if (m.status != lp::Status::Optimal) return std::nullopt;
+        masterBasis = m.basis;
+        std::size_t added = 0;
+        for (std::size_t g = 0; g < groups; ++g) {
+            Block& b = blocks[g];
+            std::vector<double> cost = b.cost;
+            for (const auto& [j, s, a] : b.stocked) cost[static_cast<std::size_t>(j)] -= m.rowDual[groups + s] * a;
+            for (std::size_t j = 0; j < cost.size(); ++j) b.built.model.setCost(static_cast<int>(j), cost[j]);
+            lp::SolveOptions o = options(&b.basis);
+            o.ladder = {lp::Method::Primal, lp::Method::Dual, lp::Method::PrimalUnscaled};
+            ++solves;
+            const lp::Solution sub = lp::solve(b.built.model, o);
+            if (sub.status != lp::Status::Optimal) return std::nullopt;
+            b.basis = sub.basis;
+            rowDuals[g] = sub.rowDual;
+            const double mu = m.rowDual[g];
+            if (sub.objective - mu < -1e-9 * (1.0 + std::fabs(mu))) {
+                propose(g, sub.x);
+                ++added;
+            }
+        }
+        if (added == 0) break;
+    }
+    for (int j = 0; j < elastic; ++j) {
+        if (m.x[static_cast<std::size_t>(j)] > 1e-9) return std::nullopt;
+    }
+
+    Decomposed out;
+    out.x.assign(static_cast<std::size_t>(whole.model.columns()), 0.0);
+    out.y.assign(static_cast<std::size_t>(whole.model.rows()), 0.0);
+    for (std::size_t k = 0; k < vertex.size(); ++k) {
+        const double theta = m.x[static_cast<std::size_t>(elastic) + k];
+        if (theta == 0.0) continue;
+        const std::size_t g = groupOf[k];
+        for (std::size_t j = 0; j < vertex[k].size(); ++j) {
+            out.x[static_cast<std::size_t>(whole.firstColumn[g]) + j] += theta * vertex[k][j];
+        }
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+        const Built& b = blocks[g].built;
+        out.y[static_cast<std::size_t>(whole.intakeRow[g])] = rowDuals[g][static_cast<std::size_t>(b.intakeRow[g])];
+        for (std::size_t k = 0; k < b.rowOf[g].size(); ++k) {
+            if (b.rowOf[g][k] >= 0 && whole.rowOf[g][k] >= 0) {
+                out.y[static_cast<std::size_t>(whole.rowOf[g][k])] = rowDuals[g][static_cast<std::size_t>(b.rowOf[g][k])];
+            }
+        }
+    }
+    for (std::size_t s = 0; s < stocks; ++s) out.y[static_cast<std::size_t>(whole.stockRow[s])] = m.rowDual[groups + s];
+    return out;
+}
+
 } // namespace
 
 double HerdBlend::asFedKg(const HerdGroupBlock& group, double share, double dryMatterPct, double days) {
@@ -389,10 +508,11 @@ HerdBlendResult HerdBlend::solve(const HerdBlendRequest& request) {
         return result;
     }
 
-    // Each group alone: the uncoupled plan, and a basis per block that,
-    // laid end to end with the stock rows basic, starts the coupled solve
-    // dual feasible.
+    // Each group alone: the uncoupled plan, the first proposals of the
+    // decomposition, and a basis per block that, laid end to end with the
+    // stock rows basic, starts a whole-model solve dual feasible.
     std::vector<std::vector<double>> alone(request.groups.size());
+    std::vector<Block> blocks(request.groups.size());
     lp::Basis warm;
     bool allAlone = true;
     for (std::size_t g = 0; g < request.groups.size(); ++g) {
@@ -401,14 +521,25 @@ HerdBlendResult HerdBlend::solve(const HerdBlendRequest& request) {
         a.present[g] = 1;
         std::fill(a.stockMax.begin(), a.stockMax.end(), 0);
         std::fill(a.stockMin.begin(), a.stockMin.end(), 0);
-        Built b = build(p, a, true);
+        Block& block = blocks[g];
+        block.built = build(p, a, true);
+        const lp::Model& model = block.built.model;
+        block.cost = model.cost();
+        for (std::size_t j = 0; j < p.feedOf[g].size(); ++j) {
+            for (std::size_t st = 0; st < request.stocks.size(); ++st) {
+                if (p.feedOf[g][j] == p.stockFeed[st]) {
+                    block.stocked.emplace_back(static_cast<int>(j), st, p.asFedPerShare[g][j] * p.stockScale[st]);
+                }
+            }
+        }
         // Without stock sides the stock rows are free; leave them out of
         // the block's basis.
-        const int blockRows = b.stockRow.empty() ? b.model.rows() : b.stockRow.front();
+        const int blockRows = block.built.stockRow.empty() ? model.rows() : block.built.stockRow.front();
         ++result.lpSolves;
-        const lp::Solution s = lp::solve(b.model, options());
+        const lp::Solution s = lp::solve(model, options());
         if (s.status == lp::Status::Optimal) {
             alone[g] = s.x;
+            block.basis = s.basis;
             warm.columns.insert(warm.columns.end(), s.basis.columns.begin(), s.basis.columns.end());
             warm.rows.insert(warm.rows.end(), s.basis.rows.begin(), s.basis.rows.begin() + blockRows);
             result.uncoupledHerdCost += s.objective * p.costScale;
@@ -422,8 +553,25 @@ HerdBlendResult HerdBlend::solve(const HerdBlendRequest& request) {
     }
 
     const Built coupled = build(p, Active::all(p, true), true);
-    ++result.lpSolves;
-    const lp::Solution s = lp::solve(coupled.model, options(allAlone ? &warm : nullptr));
+    lp::Solution s;
+    const bool decomposition = request.method == HerdSolveMethod::Decomposition ||
+                               (request.method == HerdSolveMethod::Auto && request.groups.size() >= DECOMPOSE_FROM_GROUPS);
+    if (decomposition && allAlone && !request.stocks.empty()) {
+        if (std::optional<Decomposed> d = decompose(p, coupled, blocks, alone, result.lpSolves)) {
+            const lp::Certificate certificate = lp::certify(coupled.model, d->x, d->y);
+            if (certificate.ok) {
+                s.status = lp::Status::Optimal;
+                s.x = std::move(d->x);
+                s.rowDual = std::move(d->y);
+                s.objective = coupled.model.objective(s.x);
+                result.solvedBy = HerdSolveMethod::Decomposition;
+            }
+        }
+    }
+    if (s.status != lp::Status::Optimal) {
+        ++result.lpSolves;
+        s = lp::solve(coupled.model, options(allAlone ? &warm : nullptr));
+    }
     if (s.status == lp::Status::Infeasible) {
         result.status = HerdBlendStatus::Infeasible;
         result.message = allAlone ? "Stok pakan tidak cukup untuk semua kelompok"

@@ -76,7 +76,16 @@ struct FeedStock {
     double minUseKg = 0.0;
 };
 
+// How the coupled LP is solved. Both answer the same model and are
+// certified on it; Auto decomposes from DECOMPOSE_FROM_GROUPS groups on.
+// Decomposition: a master over the groups' rations found so far, priced
+// by each group's own small LP (Dantzig-Wolfe); a simplex on the whole
+// model pays for every group's columns at every pivot. When the
+// decomposition gives no certified answer the whole model is solved.
+enum class HerdSolveMethod { Auto, WholeModel, Decomposition };
+
 struct HerdBlendRequest {
+    HerdSolveMethod method = HerdSolveMethod::Auto;
     std::vector<HerdFeed> feeds;
     std::vector<HerdGroupBlock> groups;
     std::vector<FeedStock> stocks;
@@ -143,6 +152,8 @@ struct HerdBlendResult {
     double couplingCostPerDay = 0.0;   // (herdCost - uncoupledHerdCost) / days
     // The coupled LP's optimality certificate from the LP layer.
     lp::Certificate certificate;
+    // WholeModel or Decomposition: which answered.
+    HerdSolveMethod solvedBy = HerdSolveMethod::WholeModel;
     int lpSolves = 0;
     // When infeasible: none of these can be dropped without the rest
     // becoming feasible. The groups' share bounds always hold.
@@ -187,6 +198,7 @@ public:
 
     // Share move (absolute, fraction of DM) that marks a ration as changed.
     static constexpr double CHANGE_TOLERANCE = 1e-4;
+    static constexpr std::size_t DECOMPOSE_FROM_GROUPS = 50;
 
     static HerdBlendResult solve(const HerdBlendRequest& request);
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,46 @@ TEST(HerdBlend, ShadowValuePredictsTheCostOfASmallStockChange) {
         const double predicted = -shadow * delta;
         EXPECT_NEAR(rise, predicted, 0.01 * std::fabs(predicted)) << "stock change " << delta << " kg";
     }
+}
+
+// A herd of 60 seeded groups with five tight stocks, solved both ways.
+TEST(HerdBlend, DecompositionAndWholeModelAgreeAndMeetTheLagrangianBound) {
+    HerdBlendRequest r = demoHerd({});
+    r.groups.clear();
+    std::mt19937 rng(60);
+    std::uniform_real_distribution<double> head(10, 60), dmi(4, 11), cp(10, 15), tdn(58, 72);
+    for (int g = 0; g < 60; ++g) {
+        r.groups.push_back(group({"kelompok", std::round(head(rng)), dmi(rng), cp(rng), tdn(rng)}));
+        r.groups.back().id += " " + std::to_string(g);
+    }
+    const std::vector<std::string> stocked = {"feed_bis_pkc", "feed_solid", "feed_pelepah_segar", "feed_onggok",
+                                              "feed_rumput_lapang"};
+    for (const std::string& id : stocked) r.stocks.push_back({id, lp::INF, 0.0});
+    const HerdBlendResult generous = HerdBlend::solve(r);
+    ASSERT_EQ(generous.status, HerdBlendStatus::Optimal);
+    for (std::size_t s = 0; s < stocked.size(); ++s) {
+        r.stocks[s].availableKg = generous.stocks[s].usedKg > 0 ? 0.6 * generous.stocks[s].usedKg : 100.0;
+    }
+
+    std::vector<double> costs;
+    for (const HerdSolveMethod method : {HerdSolveMethod::WholeModel, HerdSolveMethod::Decomposition}) {
+        r.method = method;
+        const HerdBlendResult result = HerdBlend::solve(r);
+        ASSERT_EQ(result.status, HerdBlendStatus::Optimal) << result.message;
+        EXPECT_EQ(result.solvedBy, method);
+        EXPECT_TRUE(result.certificate.ok) << result.certificate.reason;
+        expectFeasible(r, result);
+        std::map<std::string, double> shadow;
+        double bound = 0.0;
+        for (const StockUse& s : result.stocks) {
+            shadow[s.feedId] = s.shadowPricePerKg;
+            bound -= s.shadowPricePerKg * s.availableKg;
+        }
+        for (std::size_t g = 0; g < r.groups.size(); ++g) bound += groupAloneCost(r, g, shadow);
+        EXPECT_NEAR(bound, result.herdCost, 1e-6 * result.herdCost);
+        costs.push_back(result.herdCost);
+    }
+    EXPECT_NEAR(costs[0], costs[1], 1e-7 * costs[0]);
 }
 
 TEST(HerdBlend, ContractedMinimumIsUsedAndPriced) {
