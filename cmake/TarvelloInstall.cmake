@@ -71,7 +71,8 @@ tarvello_install_shared_library(libnolvaris_exact
   DESCRIPTION "Tarvello exact least-cost ration solver, a drop-in for solve_least_cost_simplex")
 
 # The ration limits that --formulate --limits reads, as a starting point.
-install(FILES ${PROJECT_SOURCE_DIR}/data/ration-limits.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvello)
+install(FILES ${PROJECT_SOURCE_DIR}/data/ration-limits.json ${PROJECT_SOURCE_DIR}/data/animal-defaults.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvello)
 
 install(TARGETS feedlot_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

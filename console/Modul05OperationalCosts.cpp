@@ -13,7 +13,6 @@ namespace {
 // The demonstration feeding scenario.
 constexpr double DAILY_FEED_COST_PER_HEAD = 28500.0;
 constexpr double ADG_KG_PER_DAY = 1.3;
-constexpr double SELLING_PRICE_PER_KG = 53000.0;
 
 } // namespace
 

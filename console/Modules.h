@@ -9,6 +9,9 @@ namespace Tarvello {
 
 class DatabaseManager;
 
+// MODUL 5's selling price, rupiah per kg live weight; the plan's default.
+inline constexpr double SELLING_PRICE_PER_KG = 53000.0;
+
 // MODUL 7's herd: head count by management class id.
 const std::map<std::string, int>& demonstrationHerd();
 

@@ -2,7 +2,9 @@
 #include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
 #include "console/FormulateMode.h"
+#include "console/RequirementMode.h"
 #include "console/Modules.h"
+#include "console/PlanMode.h"
 #include "database/DatabaseManager.h"
 
 #include <cstdlib>
@@ -62,6 +64,9 @@ int main(int argc, char* argv[]) {
     // The formulation mode is opt-in and checks its own options strictly;
     // without it the run is the nine modules.
     if (isFormulationRun(argc, argv)) return runFormulationMode(argc, argv, std::cout, std::cerr);
+    // The requirement mode touches no database.
+    if (isRequirementRun(argc, argv)) return runRequirementMode(argc, argv, std::cout, std::cerr);
+    if (isPlanRun(argc, argv)) return runPlanMode(argc, argv, std::cout, std::cerr);
     warnUnknownOptions(std::cerr, commandLine);
 
     printBanner();

@@ -36,6 +36,7 @@ struct FeedDeliveryLog;
 struct EmergencySlaughterRecord;
 struct OperationalCostConfig;
 struct EmployeeRecord;
+struct HerdAnimalRecord;
 
 // ReadOnly opens with SQLITE_OPEN_READONLY: nothing can be written, and a
 // missing file fails to open instead of being created.
@@ -135,6 +136,12 @@ public:
                                    const std::string& reason);
     bool recordCattleSale(const std::string& cattleIdOrTag, const std::string& buyerName,
                           double pricePerKg, double saleWeightKg);
+
+    // The ration plan's reads. Live animals by the pen counts' rule (a NULL
+    // status is not live), in pen, class and id order; the ids of feeds whose
+    // NEm is NULL, which the plan estimates from TDN.
+    std::vector<HerdAnimalRecord> loadLiveAnimals();
+    std::vector<std::string> loadFeedIdsWithoutNem();
 
     // Employee records, in employee code order. An update matches the id or
     // the employee code and reports only the employee row; the attendance

@@ -1,0 +1,287 @@
+// Growth requirements and predicted gain. NASEM (2016) below means Nutrient
+// Requirements of Beef Cattle, 8th rev. ed., chapter on growing and
+// finishing cattle; NRC (1996) the 7th rev. ed.
+
+#include "engines/GrowthModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tarvello {
+namespace {
+
+// NASEM (2016): shrunk weight is 96 % of full weight, for the body and the
+// gain; empty body gain is 95.6 % of shrunk gain.
+constexpr double SHRINK = 0.96;
+constexpr double EBG_PER_SWG = 0.956;
+// NASEM (2016): the standard reference animal, 478 kg shrunk mature weight;
+// empty body weight is 89.1 % of shrunk weight.
+constexpr double STANDARD_MSBW_KG = 478.0;
+constexpr double EBW_PER_SBW = 0.891;
+// NASEM (2016): maintenance 0.077 Mcal NEm per kg SBW^0.75; bulls need 15 %
+// more than steers and heifers.
+constexpr double NEM_MAINTENANCE = 0.077;
+constexpr double BULL_FACTOR = 1.15;
+
+constexpr double GRID_STEP = 0.005; // Mcal/kg, the density scan
+
+bool finitePositive(double x) { return std::isfinite(x) && x > 0.0; }
+
+// The gain at density c under the rule, for the scans below.
+double gainAt(const AnimalDescription& animal, double c, const IntakeRule& rule) {
+    return GrowthModel::predictGainAtIntake(animal, c, rule).adgKg;
+}
+
+} // namespace
+
+std::string GrowthModel::checkAnimal(const AnimalDescription& animal) {
+    if (!finitePositive(animal.weightKg)) return "berat badan harus angka positif (kg)";
+    if (!finitePositive(animal.matureWeightKg)) return "berat dewasa harus angka positif (kg)";
+    if (!finitePositive(animal.breedFactor)) return "faktor bangsa harus angka positif";
+    if (animal.matureWeightKg < animal.weightKg) return "berat dewasa di bawah berat badan sekarang";
+    return {};
+}
+
+AnimalWeights GrowthModel::weights(const AnimalDescription& animal) {
+    AnimalWeights w;
+    if (!checkAnimal(animal).empty()) return w;
+    w.sbwKg = SHRINK * animal.weightKg;
+    w.msbwKg = SHRINK * animal.matureWeightKg;
+    // NASEM (2016): EQSBW = SBW x 478 / MSBW; EQEBW = 0.891 x EQSBW.
+    w.eqsbwKg = w.sbwKg * STANDARD_MSBW_KG / w.msbwKg;
+    w.eqebwKg = EBW_PER_SBW * w.eqsbwKg;
+    return w;
+}
+
+double GrowthModel::nemRequiredMcal(const AnimalDescription& animal) {
+    if (!checkAnimal(animal).empty()) return 0.0;
+    const double sex = animal.sex == AnimalSex::Bull ? BULL_FACTOR : 1.0;
+    // NASEM (2016): NEm = 0.077 x SBW^0.75 x BE x S.
+    return NEM_MAINTENANCE * std::pow(SHRINK * animal.weightKg, 0.75) * animal.breedFactor * sex;
+}
+
+double GrowthModel::retainedEnergyMcal(double eqsbwKg, double adgKg) {
+    if (!finitePositive(eqsbwKg) || !finitePositive(adgKg)) return 0.0;
+    const double ebg = EBG_PER_SWG * SHRINK * adgKg;
+    // NASEM (2016): RE = 0.0635 x EQEBW^0.75 x EBG^1.097.
+    return 0.0635 * std::pow(EBW_PER_SBW * eqsbwKg, 0.75) * std::pow(ebg, 1.097);
+}
+
+double GrowthModel::shrunkGainFromEnergy(double eqsbwKg, double reMcal) {
+    if (!finitePositive(eqsbwKg) || !finitePositive(reMcal)) return 0.0;
+    // NASEM (2016): SWG = 13.91 x RE^0.9116 x EQSBW^-0.6837, the published
+    // inverse; it is not the exact inverse of the RE equation.
+    return 13.91 * std::pow(reMcal, 0.9116) * std::pow(eqsbwKg, -0.6837);
+}
+
+GrowthRequirement GrowthModel::requirement(const AnimalDescription& animal, double adgKg) {
+    GrowthRequirement r;
+    r.message = checkAnimal(animal);
+    if (r.message.empty() && !finitePositive(adgKg)) r.message = "pertambahan bobot harus angka di atas 0 (kg/hari)";
+    if (!r.message.empty()) return r;
+
+    r.valid = true;
+    r.weights = weights(animal);
+    r.adgKg = adgKg;
+    r.swgKg = SHRINK * adgKg;
+    r.ebgKg = EBG_PER_SWG * r.swgKg;
+    r.nemRequiredMcal = nemRequiredMcal(animal);
+    r.reRequiredMcal = retainedEnergyMcal(r.weights.eqsbwKg, adgKg);
+    // NRC (1996), kept by NASEM (2016): NPg = SWG x (268 - 29.4 x RE/SWG) g/d.
+    r.npgG = r.swgKg * (268.0 - 29.4 * r.reRequiredMcal / r.swgKg);
+    // NRC (1996): efficiency of MP use for gain falls with weight, 0.492 from
+    // 300 kg EQSBW on.
+    r.mpEfficiency = r.weights.eqsbwKg <= 300.0 ? 0.834 - 0.00114 * r.weights.eqsbwKg : 0.492;
+    // NRC (1996): maintenance 3.8 g MP per kg SBW^0.75.
+    r.mpRequiredG = 3.8 * std::pow(r.weights.sbwKg, 0.75) + std::max(r.npgG, 0.0) / r.mpEfficiency;
+    // NRC (1996): Ca 15.4 mg/kg SBW plus 7.1 g per 100 g NPg, absorbed at
+    // 50 %; P 16 mg/kg SBW plus 3.9 g per 100 g NPg, absorbed at 68 %.
+    r.caRequiredG = (0.0154 * r.weights.sbwKg + 0.071 * std::max(r.npgG, 0.0)) / 0.5;
+    r.pRequiredG = (0.016 * r.weights.sbwKg + 0.039 * std::max(r.npgG, 0.0)) / 0.68;
+    return r;
+}
+
+double GrowthModel::nemFromTdn(double tdnPct) {
+    if (!std::isfinite(tdnPct) || tdnPct <= 0.0) return 0.0;
+    // NRC (1996): DE = 4.409 Mcal per kg TDN; ME = 0.82 DE.
+    const double me = 0.82 * 4.409 * tdnPct / 100.0;
+    return std::max(nemFromMe(me), 0.0);
+}
+
+double GrowthModel::nemFromMe(double me) {
+    if (!std::isfinite(me)) return 0.0;
+    // NRC (1996): NEm = 1.37 ME - 0.138 ME^2 + 0.0105 ME^3 - 1.12.
+    return 1.37 * me - 0.138 * me * me + 0.0105 * me * me * me - 1.12;
+}
+
+double GrowthModel::negFromMe(double me) {
+    if (!std::isfinite(me)) return 0.0;
+    // NRC (1996): NEg = 1.42 ME - 0.174 ME^2 + 0.0122 ME^3 - 1.65.
+    return 1.42 * me - 0.174 * me * me + 0.0122 * me * me * me - 1.65;
+}
+
+double GrowthModel::meFromNem(double nem) {
+    if (!std::isfinite(nem)) return 0.0;
+    // The NEm cubic's slope, 1.37 - 0.276 ME + 0.0315 ME^2, has no real root
+    // (it is 0.765 at least), so the cubic rises everywhere and has one root:
+    // Newton's method, kept inside a shrinking bracket.
+    double lo = -10.0;
+    double hi = 20.0;
+    double me = (nem + 1.12) / 1.37;
+    for (int i = 0; i < 100; ++i) {
+        const double f = nemFromMe(me) - nem;
+        if (f == 0.0) return me;
+        (f < 0.0 ? lo : hi) = me;
+        const double slope = 1.37 - 0.276 * me + 0.0315 * me * me;
+        double next = me - f / slope;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::abs(next - me) <= 1e-13 * (1.0 + std::abs(me))) return next;
+        me = next;
+    }
+    return me;
+}
+
+double GrowthModel::negFromNem(double nem) { return negFromMe(meFromNem(nem)); }
+
+double GrowthModel::predictedDmiKg(double sbwKg, double c) {
+    if (!finitePositive(sbwKg) || !std::isfinite(c)) return 0.0;
+    // NASEM (2016), after Anele et al. (2014): DMI = SBW x (1.2425 + 1.9218 c
+    // - 0.7259 c^2) / 100, written as 0.007259 x (1.71167 + 2.64747 c - c^2).
+    return std::max(sbwKg * 0.007259 * (1.71167 + 2.64747 * c - c * c), 0.0);
+}
+
+double GrowthModel::intakeKg(const AnimalDescription& animal, double c, const IntakeRule& rule) {
+    if (!checkAnimal(animal).empty()) return 0.0;
+    if (rule.fromBodyWeight)
+        return std::isfinite(rule.pctBodyWeight) ? std::max(rule.pctBodyWeight, 0.0) / 100.0 * animal.weightKg : 0.0;
+    return predictedDmiKg(SHRINK * animal.weightKg, c);
+}
+
+GainPrediction GrowthModel::predictGain(const AnimalDescription& animal, double c, double dmiKg) {
+    GainPrediction p;
+    if (!checkAnimal(animal).empty() || !finitePositive(c) || !std::isfinite(dmiKg)) return p;
+    p.nemDensity = c;
+    p.meDensity = meFromNem(c);
+    p.negDensity = negFromMe(p.meDensity);
+    p.dmiKg = std::max(dmiKg, 0.0);
+    const double nem = nemRequiredMcal(animal);
+    p.feedForMaintenanceKg = nem / c;
+    if (p.dmiKg <= p.feedForMaintenanceKg) {
+        p.energyDeficitMcal = (p.feedForMaintenanceKg - p.dmiKg) * c;
+        return p;
+    }
+    // NASEM (2016): what is eaten beyond maintenance feed is retained at the
+    // ration's NEg; gain from the published SWG form.
+    p.reMcal = std::max((p.dmiKg - p.feedForMaintenanceKg) * p.negDensity, 0.0);
+    p.adgKg = shrunkGainFromEnergy(weights(animal).eqsbwKg, p.reMcal) / SHRINK;
+    return p;
+}
+
+GainPrediction GrowthModel::predictGainAtIntake(const AnimalDescription& animal, double c, const IntakeRule& rule) {
+    return predictGain(animal, c, intakeKg(animal, c, rule));
+}
+
+DensityForGain GrowthModel::peakGain(const AnimalDescription& animal, const IntakeRule& rule) {
+    DensityForGain d;
+    if (!checkAnimal(animal).empty()) return d;
+    // Scan, then narrow the bracket of the best grid point by golden section;
+    // the gain curve is smooth and has one peak in the range.
+    const int steps = static_cast<int>(std::lround((C_MAX - C_MIN) / GRID_STEP));
+    int best = 0;
+    double bestGain = -1.0;
+    for (int i = 0; i <= steps; ++i) {
+        const double g = gainAt(animal, C_MIN + i * GRID_STEP, rule);
+        if (g > bestGain) {
+            bestGain = g;
+            best = i;
+        }
+    }
+    double lo = C_MIN + std::max(best - 1, 0) * GRID_STEP;
+    double hi = C_MIN + std::min(best + 1, steps) * GRID_STEP;
+    const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+    for (int i = 0; i < 60 && bestGain > 0.0; ++i) {
+        const double a = hi - ratio * (hi - lo);
+        const double b = lo + ratio * (hi - lo);
+        if (gainAt(animal, a, rule) < gainAt(animal, b, rule))
+            lo = a;
+        else
+            hi = b;
+    }
+    d.peakNemDensity = bestGain > 0.0 ? 0.5 * (lo + hi) : C_MIN + best * GRID_STEP;
+    d.peakAdgKg = std::max(gainAt(animal, d.peakNemDensity, rule), bestGain);
+    return d;
+}
+
+DensityForGain GrowthModel::densityForGain(const AnimalDescription& animal, double adgKg, const IntakeRule& rule) {
+    DensityForGain d = peakGain(animal, rule);
+    if (!checkAnimal(animal).empty() || !finitePositive(adgKg) || d.peakAdgKg < adgKg) return d;
+    // The first grid point that reaches the gain, then bisection back to the
+    // grid point before it, so the answer is the least density, not merely
+    // one on the rising side.
+    double hi = d.peakNemDensity;
+    double lo = C_MIN;
+    if (gainAt(animal, C_MIN, rule) >= adgKg) {
+        hi = C_MIN;
+    } else {
+        for (double c = C_MIN + GRID_STEP; c < d.peakNemDensity; c += GRID_STEP) {
+            if (gainAt(animal, c, rule) >= adgKg) {
+                hi = c;
+                break;
+            }
+            lo = c;
+        }
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (gainAt(animal, mid, rule) >= adgKg ? hi : lo) = mid;
+        }
+    }
+    d.reachable = true;
+    d.nemDensity = hi;
+    d.negDensity = negFromNem(hi);
+    d.dmiKg = intakeKg(animal, hi, rule);
+    return d;
+}
+
+double GrowthModel::microbialProteinG(double tdnIntakeKg) {
+    // NRC (1996): microbial crude protein 130 g per kg TDN eaten.
+    return std::isfinite(tdnIntakeKg) ? 130.0 * std::max(tdnIntakeKg, 0.0) : 0.0;
+}
+
+double GrowthModel::metabolizableProteinG(double tdnIntakeKg, double rupIntakeG) {
+    if (!std::isfinite(rupIntakeG)) return 0.0;
+    // NRC (1996): MP = 0.64 MCP (80 % true protein, 80 % digested) + 0.80 RUP.
+    return 0.64 * microbialProteinG(tdnIntakeKg) + 0.80 * std::max(rupIntakeG, 0.0);
+}
+
+GrowthProjection GrowthModel::project(const AnimalDescription& animal, double targetWeightKg, double c,
+                                      const IntakeRule& rule, double feedCostPerKgDm, double nonFeedCostPerDay) {
+    GrowthProjection p;
+    p.message = checkAnimal(animal);
+    if (p.message.empty() && !finitePositive(targetWeightKg)) p.message = "berat target harus angka positif (kg)";
+    if (p.message.empty() && (!std::isfinite(feedCostPerKgDm) || !std::isfinite(nonFeedCostPerDay)))
+        p.message = "biaya harus angka";
+    if (!p.message.empty()) return p;
+
+    // A target above the mature weight stands in for it, so the animal stays
+    // inside the model on its way there.
+    AnimalDescription day = animal;
+    day.matureWeightKg = std::max(animal.matureWeightKg, targetWeightKg);
+    p.weightKg.push_back(day.weightKg);
+    while (day.weightKg < targetWeightKg && p.daysToTarget < PROJECTION_HORIZON_DAYS) {
+        const GainPrediction g = predictGainAtIntake(day, c, rule);
+        p.dryMatterKg += g.dmiKg;
+        p.feedCost += g.dmiKg * feedCostPerKgDm;
+        p.totalCost += g.dmiKg * feedCostPerKgDm + nonFeedCostPerDay;
+        day.weightKg += g.adgKg;
+        ++p.daysToTarget;
+        p.weightKg.push_back(day.weightKg);
+    }
+    p.reachesTarget = day.weightKg >= targetWeightKg;
+    p.gainKg = day.weightKg - animal.weightKg;
+    p.costPerKgGain = p.gainKg > 0.0 ? p.totalCost / p.gainKg : 0.0;
+    if (!p.reachesTarget)
+        p.message = "tidak mencapai berat target dalam " + std::to_string(PROJECTION_HORIZON_DAYS) + " hari";
+    return p;
+}
+
+} // namespace Tarvello

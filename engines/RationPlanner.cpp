@@ -1,0 +1,723 @@
+// The pen ration plan: LP rows per density, the breakpoint walk along c and
+// the search within each piece.
+
+#include "engines/RationPlanner.h"
+
+#include "engines/CattleClassesEngine.h"
+#include "lp/Ranges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace Tarvello {
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+// Steps of the walk over the searched range; every basis change between two
+// steps is then located by bisection.
+constexpr int WALK_STEPS = 100;
+constexpr int BISECTIONS = 25;
+// Where no ration exists the walk takes coarser steps, each an LP solve, and
+// bisects the edge of the feasible range with solves.
+constexpr int INFEASIBLE_STEPS = 25;
+constexpr int EDGE_BISECTIONS = 30;
+// Samples per piece before the golden-section refinement of the best.
+constexpr int PIECE_SAMPLES = 20;
+constexpr int GOLDEN_STEPS = 30;
+
+// NRC (1996): MP = 0.64 MCP + 0.80 RUP with MCP = 130 g per kg TDN eaten.
+// Per kg DM and per % of the feed's analysis: TDN % x 1.30 g MCP, CP % x 10 g
+// CP.
+constexpr double MCP_G_PER_TDN_PCT = 1.30;
+constexpr double CP_G_PER_PCT = 10.0;
+
+bool usable(const FeedIngredient& f) { return lp::DRY_MATTER.holds(f.dryMatterPct); }
+
+double nutrientValue(const FeedIngredient& f, ProfileNutrient n) {
+    switch (n) {
+    case ProfileNutrient::CrudeProtein: return f.crudeProteinPct;
+    case ProfileNutrient::Tdn: return f.tdnPct;
+    case ProfileNutrient::CrudeFiber: return f.crudeFiberPct;
+    case ProfileNutrient::EtherExtract: return f.etherExtractPct;
+    case ProfileNutrient::Calcium: return f.calciumPct;
+    case ProfileNutrient::Phosphorus: return f.phosphorusPct;
+    case ProfileNutrient::Ndf: return f.ndfPct;
+    case ProfileNutrient::Adf: return f.adfPct;
+    case ProfileNutrient::Nem: return f.nemMcalKg;
+    case ProfileNutrient::Neg: return f.negMcalKg;
+    case ProfileNutrient::Ash: return f.ashPct;
+    case ProfileNutrient::DryMatter:
+    case ProfileNutrient::CaPRatio: return 0.0;
+    }
+    return 0.0;
+}
+
+// The gain a group's rows hold at c, or nothing where it has none.
+std::optional<double> plannedGain(const PlanRequest& request, const PlanGroup& g, double c) {
+    if (request.objective == PlanObjective::Target) return g.targetAdgKg;
+    const double adg = GrowthModel::predictGainAtIntake(g.animal, c, g.intake).adgKg;
+    if (!(adg > 0.0)) return std::nullopt;
+    return adg;
+}
+
+// The right-hand sides that move with c: the NEm row, then per group MP, Ca
+// and P (per kg DM at the group's intake). Nothing where a group has no
+// intake or no gain.
+std::optional<std::vector<double>> movingBounds(const PlanRequest& request, const std::vector<PlanGroup>& groups,
+                                                double c) {
+    std::vector<double> b{c};
+    for (const PlanGroup& g : groups) {
+        const std::optional<double> adg = plannedGain(request, g, c);
+        if (!adg) return std::nullopt;
+        const GrowthRequirement r = GrowthModel::requirement(g.animal, *adg);
+        const double dmi = GrowthModel::intakeKg(g.animal, c, g.intake);
+        if (!r.valid || !(dmi > 0.0)) return std::nullopt;
+        b.push_back(r.mpRequiredG / dmi);                // g MP per kg DM
+        b.push_back(r.caRequiredG / (CP_G_PER_PCT * dmi)); // % of DM
+        b.push_back(r.pRequiredG / (CP_G_PER_PCT * dmi));
+    }
+    return b;
+}
+
+struct Built {
+    lp::Model model;
+    std::vector<int> column;  // per request feed, its column or -1
+    std::vector<int> moving;  // rows whose lower (and, for NEm, upper) bound moves
+};
+
+Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, const std::vector<double>& b) {
+    Built out;
+    const std::vector<FeedIngredient>& feeds = request.feeds;
+    out.column.assign(feeds.size(), -1);
+    for (std::size_t i = 0; i < feeds.size(); ++i) {
+        if (!usable(feeds[i])) continue;
+        double lo = 0.0, hi = 1.0;
+        for (const FeedInclusionLimit& l : request.feedLimits) {
+            if (l.feedId != feeds[i].id) continue;
+            if (l.minPct) lo = std::max(lo, *l.minPct / 100.0);
+            if (l.maxPct) hi = std::min(hi, *l.maxPct / 100.0);
+        }
+        // Rupiah per kg DM.
+        out.column[i] = out.model.addColumn(feeds[i].pricePerKg * 100.0 / feeds[i].dryMatterPct, lo, std::max(lo, hi));
+    }
+    auto dense = [&](auto coefficient) {
+        std::vector<std::pair<int, double>> entries;
+        for (std::size_t i = 0; i < feeds.size(); ++i)
+            if (out.column[i] >= 0) {
+                const double v = coefficient(feeds[i], i);
+                if (v != 0.0) entries.emplace_back(out.column[i], v);
+            }
+        return entries;
+    };
+    out.model.addRow(lp::Sense::Equal, 1.0, dense([](const FeedIngredient&, std::size_t) { return 1.0; }));
+    out.moving.push_back(out.model.addRow(lp::Sense::Equal, b[0], dense([](const FeedIngredient& f, std::size_t) {
+        return f.nemMcalKg;
+    })));
+    // NRC (1996): the microbes need their protein from degradable CP: RDP
+    // supplied >= MCP, the same at every intake.
+    out.model.addRow(lp::Sense::GreaterEqual, 0.0, dense([&](const FeedIngredient& f, std::size_t i) {
+        return CP_G_PER_PCT * f.crudeProteinPct * (1.0 - request.rupShare[i]) - MCP_G_PER_TDN_PCT * f.tdnPct;
+    }));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        out.moving.push_back(out.model.addRow(lp::Sense::GreaterEqual, b[1 + 3 * g], dense([&](const FeedIngredient& f,
+                                                                                                   std::size_t i) {
+            return 0.64 * MCP_G_PER_TDN_PCT * f.tdnPct + 0.80 * CP_G_PER_PCT * f.crudeProteinPct * request.rupShare[i];
+        })));
+        out.moving.push_back(out.model.addRow(lp::Sense::GreaterEqual, b[2 + 3 * g],
+                                              dense([](const FeedIngredient& f, std::size_t) { return f.calciumPct; })));
+        out.moving.push_back(out.model.addRow(lp::Sense::GreaterEqual, b[3 + 3 * g],
+                                              dense([](const FeedIngredient& f, std::size_t) { return f.phosphorusPct; })));
+    }
+    const NutrientStandard& s = request.standard;
+    if (s.maxCrudeFiberPct > 0.0)
+        out.model.addRow(lp::Sense::LessEqual, s.maxCrudeFiberPct,
+                         dense([](const FeedIngredient& f, std::size_t) { return f.crudeFiberPct; }));
+    if (s.minCaPRatio > 0.0)
+        out.model.addRow(lp::Sense::GreaterEqual, 0.0, dense([&](const FeedIngredient& f, std::size_t) {
+            return f.calciumPct - s.minCaPRatio * f.phosphorusPct;
+        }));
+    if (s.maxCaPRatio > 0.0)
+        out.model.addRow(lp::Sense::LessEqual, 0.0, dense([&](const FeedIngredient& f, std::size_t) {
+            return f.calciumPct - s.maxCaPRatio * f.phosphorusPct;
+        }));
+    for (const NutrientBound& nb : request.extraBounds) {
+        const lp::Sense sense = nb.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual;
+        if (nb.nutrient == ProfileNutrient::CaPRatio) {
+            out.model.addRow(sense, 0.0, dense([&](const FeedIngredient& f, std::size_t) {
+                return f.calciumPct - nb.value * f.phosphorusPct;
+            }));
+        } else if (nb.nutrient == ProfileNutrient::DryMatter) {
+            // DM % of the mix = 100 / (kg as fed per kg DM); a minimum DM is
+            // a maximum of as-fed mass per kg DM, and the other way round.
+            if (nb.value <= 0.0) continue;
+            out.model.addRow(nb.kind == BoundKind::Min ? lp::Sense::LessEqual : lp::Sense::GreaterEqual,
+                             100.0 / nb.value,
+                             dense([](const FeedIngredient& f, std::size_t) { return 100.0 / f.dryMatterPct; }));
+        } else {
+            out.model.addRow(sense, nb.value,
+                             dense([&](const FeedIngredient& f, std::size_t) { return nutrientValue(f, nb.nutrient); }));
+        }
+    }
+    for (const CategoryInclusionLimit& cl : request.categoryLimits) {
+        const auto entries = dense([&](const FeedIngredient& f, std::size_t) { return f.category == cl.category ? 1.0 : 0.0; });
+        const int row = out.model.addRow(lp::Sense::Free, 0.0, entries);
+        out.model.setRowBounds(row, cl.minPct ? *cl.minPct / 100.0 : -lp::INF, cl.maxPct ? *cl.maxPct / 100.0 : lp::INF);
+    }
+    return out;
+}
+
+// The optimal basis of one LP as a square system: the basic columns are
+// fixed by the rows held at a bound, B x_B = bound(c) - N x_N. Only the
+// moving bounds change with c, so one factorisation serves the whole piece:
+// the basis stays optimal (its duals do not depend on c) exactly while the
+// x it gives stays within the column and row bounds.
+class BasisSystem {
+public:
+    bool prepare(const lp::Model& model, const lp::Solution& solution, const std::vector<int>& moving) {
+        m_ = model.rows();
+        n_ = model.columns();
+        a_.assign(static_cast<std::size_t>(m_) * n_, 0.0);
+        for (const lp::Entry& e : model.entries()) a_[idx(e.row, e.column)] += e.value;
+        colLo_ = model.colLower();
+        colHi_ = model.colUpper();
+        rowLo_ = model.rowLower();
+        rowHi_ = model.rowUpper();
+        cost_ = model.cost();
+        moving_ = moving;
+        basicCols_.clear();
+        tightRows_.clear();
+        tightUpper_.clear();
+        fixed_.assign(static_cast<std::size_t>(n_), 0.0);
+        for (int j = 0; j < n_; ++j) {
+            if (solution.basis.columns[static_cast<std::size_t>(j)] == lp::BasisStatus::Basic) {
+                basicCols_.push_back(j);
+            } else {
+                // The bound the value sits on, from the value itself.
+                const double x = solution.x[static_cast<std::size_t>(j)];
+                fixed_[static_cast<std::size_t>(j)] =
+                    std::abs(x - colLo_[static_cast<std::size_t>(j)]) <= std::abs(x - colHi_[static_cast<std::size_t>(j)])
+                        ? colLo_[static_cast<std::size_t>(j)]
+                        : colHi_[static_cast<std::size_t>(j)];
+            }
+        }
+        for (int i = 0; i < m_; ++i) {
+            if (solution.basis.rows[static_cast<std::size_t>(i)] == lp::BasisStatus::Basic) continue;
+            const double r = solution.rowActivity[static_cast<std::size_t>(i)];
+            tightRows_.push_back(i);
+            tightUpper_.push_back(std::abs(r - rowHi_[static_cast<std::size_t>(i)]) <
+                                  std::abs(r - rowLo_[static_cast<std::size_t>(i)]));
+        }
+        k_ = static_cast<int>(basicCols_.size());
+        if (k_ != static_cast<int>(tightRows_.size())) return ok_ = false;
+        lu_.assign(static_cast<std::size_t>(k_) * k_, 0.0);
+        for (int r = 0; r < k_; ++r)
+            for (int c = 0; c < k_; ++c) lu_[static_cast<std::size_t>(r * k_ + c)] = a_[idx(tightRows_[r], basicCols_[c])];
+        piv_.resize(static_cast<std::size_t>(k_));
+        for (int c = 0; c < k_; ++c) {
+            int best = c;
+            for (int r = c + 1; r < k_; ++r)
+                if (std::abs(at(r, c)) > std::abs(at(best, c))) best = r;
+            if (std::abs(at(best, c)) < 1e-12) return ok_ = false;
+            piv_[static_cast<std::size_t>(c)] = best;
+            if (best != c)
+                for (int q = 0; q < k_; ++q) std::swap(at(best, q), at(c, q));
+            for (int r = c + 1; r < k_; ++r) {
+                at(r, c) /= at(c, c);
+                for (int q = c + 1; q < k_; ++q) at(r, q) -= at(r, c) * at(c, q);
+            }
+        }
+        // The system must give back the solver's own answer.
+        const std::vector<double> x = solve(boundsNow());
+        for (int j = 0; j < n_; ++j)
+            if (std::abs(x[static_cast<std::size_t>(j)] - solution.x[static_cast<std::size_t>(j)]) > 1e-6) return ok_ = false;
+        return ok_ = true;
+    }
+
+    bool ok() const { return ok_; }
+
+    // x at the moving bounds b (same order as the moving rows).
+    std::vector<double> solveAt(const std::vector<double>& b) {
+        std::vector<double> lo = rowLo_, hi = rowHi_;
+        apply(b, lo, hi);
+        return solve(tightBounds(lo, hi));
+    }
+
+    // Whether the basis is still feasible at the moving bounds b.
+    bool feasibleAt(const std::vector<double>& b) {
+        std::vector<double> lo = rowLo_, hi = rowHi_;
+        apply(b, lo, hi);
+        const std::vector<double> x = solve(tightBounds(lo, hi));
+        // The solver's own answers sit within its primal tolerance.
+        constexpr double TOL = 1e-7;
+        for (int j : basicCols_) {
+            const double v = x[static_cast<std::size_t>(j)];
+            if (v < colLo_[static_cast<std::size_t>(j)] - TOL || v > colHi_[static_cast<std::size_t>(j)] + TOL) return false;
+        }
+        for (int i = 0; i < m_; ++i) {
+            double r = 0.0;
+            for (int j = 0; j < n_; ++j) r += a_[idx(i, j)] * x[static_cast<std::size_t>(j)];
+            const double tol = TOL * (1.0 + std::abs(r));
+            if (r < lo[static_cast<std::size_t>(i)] - tol || r > hi[static_cast<std::size_t>(i)] + tol) return false;
+        }
+        return true;
+    }
+
+    double cost(const std::vector<double>& x) const {
+        double total = 0.0;
+        for (int j = 0; j < n_; ++j) total += cost_[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
+        return total;
+    }
+
+private:
+    std::size_t idx(int row, int column) const { return static_cast<std::size_t>(row) * n_ + column; }
+    double& at(int r, int c) { return lu_[static_cast<std::size_t>(r * k_ + c)]; }
+
+    void apply(const std::vector<double>& b, std::vector<double>& lo, std::vector<double>& hi) const {
+        for (std::size_t k = 0; k < moving_.size(); ++k) {
+            const std::size_t row = static_cast<std::size_t>(moving_[k]);
+            const bool equal = rowLo_[row] == rowHi_[row];
+            lo[row] = b[k];
+            if (equal) hi[row] = b[k];
+        }
+    }
+    std::vector<double> boundsNow() const { return tightBounds(rowLo_, rowHi_); }
+    std::vector<double> tightBounds(const std::vector<double>& lo, const std::vector<double>& hi) const {
+        std::vector<double> rhs(static_cast<std::size_t>(k_));
+        for (int r = 0; r < k_; ++r) {
+            const int i = tightRows_[static_cast<std::size_t>(r)];
+            double v = tightUpper_[static_cast<std::size_t>(r)] ? hi[static_cast<std::size_t>(i)] : lo[static_cast<std::size_t>(i)];
+            for (int j = 0; j < n_; ++j) v -= a_[idx(i, j)] * fixed_[static_cast<std::size_t>(j)];
+            rhs[static_cast<std::size_t>(r)] = v;
+        }
+        return rhs;
+    }
+    std::vector<double> solve(std::vector<double> rhs) {
+        // Whole rows were swapped while factorising, so every swap comes
+        // before the forward substitution.
+        for (int c = 0; c < k_; ++c)
+            std::swap(rhs[static_cast<std::size_t>(c)], rhs[static_cast<std::size_t>(piv_[static_cast<std::size_t>(c)])]);
+        for (int c = 0; c < k_; ++c)
+            for (int r = c + 1; r < k_; ++r) rhs[static_cast<std::size_t>(r)] -= at(r, c) * rhs[static_cast<std::size_t>(c)];
+        for (int c = k_ - 1; c >= 0; --c) {
+            for (int q = c + 1; q < k_; ++q) rhs[static_cast<std::size_t>(c)] -= at(c, q) * rhs[static_cast<std::size_t>(q)];
+            rhs[static_cast<std::size_t>(c)] /= at(c, c);
+        }
+        std::vector<double> x = fixed_;
+        for (int c = 0; c < k_; ++c) x[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)])] = rhs[static_cast<std::size_t>(c)];
+        return x;
+    }
+
+    bool ok_ = false;
+    int m_ = 0, n_ = 0, k_ = 0;
+    std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, cost_, fixed_, lu_;
+    std::vector<int> moving_, basicCols_, tightRows_, piv_;
+    std::vector<bool> tightUpper_;
+};
+
+// One piece of the walk: [from, to] on one optimal basis.
+struct Piece {
+    double from = 0.0;
+    double to = 0.0;
+    std::shared_ptr<BasisSystem> system;
+    lp::Basis basis;
+    // The dual form, for a basis the square system cannot take: f(c) =
+    // f(c0) + y . (b(c) - b(c0)).
+    double anchorCost = 0.0;
+    std::vector<double> anchorBounds;
+    std::vector<double> movingDual;
+};
+
+// The cost per kg DM inside a piece.
+double pieceCost(const PlanRequest& request, const std::vector<PlanGroup>& groups, const Piece& p, double c) {
+    const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+    if (!b) return INF;
+    if (p.system && p.system->ok()) return p.system->cost(p.system->solveAt(*b));
+    double cost = p.anchorCost;
+    for (std::size_t k = 0; k < b->size(); ++k) cost += p.movingDual[k] * ((*b)[k] - p.anchorBounds[k]);
+    return cost;
+}
+
+struct Walk {
+    std::vector<Piece> pieces;  // feasible ones, in order of c
+    std::vector<double> breakpoints;
+    int solves = 0;
+};
+
+// Along [lo, hi]: where the LP is feasible, the basis of the last solve is
+// followed by its square system until it turns infeasible; the point is
+// found by bisection on the system, and one warm-started solve just past it
+// gives the next basis. Where the LP is infeasible, grid steps with solves
+// until it is feasible again, and bisection of that edge.
+Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi) {
+    Walk w;
+    auto solve = [&](double c, const lp::Basis* warm) {
+        ++w.solves;
+        return RationPlanner::solveAt(request, groups, c, warm);
+    };
+    const double step = (hi - lo) / WALK_STEPS;
+    const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
+    double c = lo;
+    DensityLp cur = solve(lo, nullptr);
+    lp::Basis lastBasis;
+    while (c <= hi) {
+        if (!cur.feasible) {
+            const double next = std::min(hi, c + (hi - lo) / INFEASIBLE_STEPS);
+            if (next <= c) break;
+            DensityLp ahead = solve(next, lastBasis.empty() ? nullptr : &lastBasis);
+            if (ahead.feasible) {
+                double a = c, z = next;
+                DensityLp at = ahead;
+                for (int i = 0; i < EDGE_BISECTIONS; ++i) {
+                    const double mid = 0.5 * (a + z);
+                    DensityLp s = solve(mid, &ahead.solution.basis);
+                    if (s.feasible) {
+                        z = mid;
+                        at = std::move(s);
+                    } else {
+                        a = mid;
+                    }
+                }
+                if (!w.pieces.empty()) w.breakpoints.push_back(z);
+                c = z;
+                cur = std::move(at);
+            } else {
+                c = next;
+                if (next >= hi) break;
+            }
+            continue;
+        }
+        // A feasible LP at c: its piece.
+        Piece piece;
+        piece.from = c;
+        piece.basis = cur.solution.basis;
+        lastBasis = cur.solution.basis;
+        const Built layout = build(request, groups, *movingBounds(request, groups, c));
+        piece.system = std::make_shared<BasisSystem>();
+        piece.system->prepare(cur.model, cur.solution, layout.moving);
+        piece.anchorCost = cur.costPerKgDm;
+        piece.anchorBounds = *movingBounds(request, groups, c);
+        for (int row : layout.moving) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
+        auto holds = [&](double at) {
+            const std::optional<std::vector<double>> b = movingBounds(request, groups, at);
+            if (!b) return false;
+            if (piece.system->ok()) return piece.system->feasibleAt(*b);
+            const DensityLp s = solve(at, &piece.basis);
+            return s.feasible && s.solution.basis.columns == piece.basis.columns && s.solution.basis.rows == piece.basis.rows;
+        };
+        double a = c, z = c;
+        bool ended = false;
+        while (true) {
+            z = std::min(hi, a + step);
+            if (z <= a) {
+                ended = true;
+                break;
+            }
+            if (!holds(z)) break;
+            a = z;
+            if (a >= hi) {
+                ended = true;
+                break;
+            }
+        }
+        if (ended) {
+            piece.to = hi;
+            w.pieces.push_back(piece);
+            break;
+        }
+        for (int i = 0; i < BISECTIONS; ++i) {
+            const double mid = 0.5 * (a + z);
+            (holds(mid) ? a : z) = mid;
+        }
+        piece.to = a;
+        w.pieces.push_back(piece);
+        w.breakpoints.push_back(z);
+        // A little past the breakpoint: at the breakpoint itself the LP is
+        // degenerate, and the solver may answer with a basis that holds on
+        // its left only.
+        c = std::min(hi, z + nudge);
+        cur = solve(c, &piece.basis);
+    }
+    return w;
+}
+
+FormulationRequest explanationRequest(const PlanRequest& request, const PlanGroup& g, double c) {
+    FormulationRequest f;
+    f.feeds = request.feeds;
+    f.standard = request.standard;
+    f.standard.minCrudeProteinPct = 0.0;
+    f.standard.minTdnPct = 0.0;
+    const double adg = plannedGain(request, g, c).value_or(g.targetAdgKg);
+    const GrowthRequirement r = GrowthModel::requirement(g.animal, adg > 0.0 ? adg : g.targetAdgKg);
+    const double dmi = GrowthModel::intakeKg(g.animal, c, g.intake);
+    f.standard.minCalciumPct = dmi > 0.0 ? r.caRequiredG / (CP_G_PER_PCT * dmi) : 0.0;
+    f.standard.minPhosphorusPct = dmi > 0.0 ? r.pRequiredG / (CP_G_PER_PCT * dmi) : 0.0;
+    f.extraBounds = request.extraBounds;
+    f.extraBounds.push_back({ProfileNutrient::Nem, BoundKind::Min, c});
+    f.feedLimits = request.feedLimits;
+    f.categoryLimits = request.categoryLimits;
+    return f;
+}
+
+void explain(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c, PenPlan& plan) {
+    plan.closest = LeastCostFormulator::formulate(explanationRequest(request, groups.front(), c));
+    for (const ConflictBound& b : plan.closest.conflict) plan.conflict.push_back(b.name);
+    // Energy, Ca and P can be met together: protein is what fails.
+    if (plan.closest.status == FormulationStatus::Optimal) plan.conflict.push_back("metabolizable_protein_g");
+}
+
+std::string checkGroups(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
+    if (groups.empty()) return "kandang tanpa kelompok";
+    if (request.rupShare.size() != request.feeds.size()) return "bagian RUP tidak sepadan dengan pakan";
+    for (const PlanGroup& g : groups) {
+        const std::string why = GrowthModel::checkAnimal(g.animal);
+        if (!why.empty()) return g.classId + ": " + why;
+        if (g.head <= 0) return g.classId + ": jumlah ekor harus positif";
+        if (!std::isfinite(g.targetWeightKg) || g.targetWeightKg <= 0.0) return g.classId + ": berat target tidak valid";
+        if (!std::isfinite(g.targetAdgKg) || g.targetAdgKg <= 0.0) return g.classId + ": target PBBH tidak valid";
+    }
+    if (!std::isfinite(request.nonFeedCostPerHeadDay) || !std::isfinite(request.pricePerKgLive))
+        return "biaya atau harga bukan angka";
+    return {};
+}
+
+void countOut(std::vector<NotPlanned>& out, const std::string& reason, const std::string& status, int head) {
+    for (NotPlanned& n : out)
+        if (n.reason == reason && n.status == status) {
+            n.head += head;
+            return;
+        }
+    out.push_back({reason, status, head});
+}
+
+template <typename Key>
+Key majority(const std::vector<Key>& values) {
+    std::map<Key, int> counts;
+    for (const Key& v : values) ++counts[v];
+    Key best = values.front();
+    int most = 0;
+    for (const Key& v : values)
+        if (counts[v] > most) {
+            most = counts[v];
+            best = v;
+        }
+    return best;
+}
+
+} // namespace
+
+bool RationPlanner::statusPlanned(const std::string& status) {
+    return status != "LACTATING" && status != "PREGNANT" && status != "CALF";
+}
+
+HerdGroups RationPlanner::groupHerd(const std::vector<HerdAnimal>& animals, const AnimalDefaults& defaults,
+                                    bool intakeFromClass) {
+    HerdGroups out;
+    std::map<std::pair<std::string, std::string>, std::vector<const HerdAnimal*>> byPenClass;
+    for (const HerdAnimal& a : animals) {
+        if (!statusPlanned(a.status)) {
+            countOut(out.notPlanned, "status di luar model pertumbuhan (bunting, laktasi atau pedet)", a.status, 1);
+        } else if (!a.weightKg || !std::isfinite(*a.weightKg) || *a.weightKg <= 0.0) {
+            countOut(out.notPlanned, "berat badan kosong atau tidak valid", "", 1);
+        } else if (!a.targetWeightKg || !std::isfinite(*a.targetWeightKg) || *a.targetWeightKg <= 0.0) {
+            countOut(out.notPlanned, "berat target kosong atau tidak valid", "", 1);
+        } else {
+            byPenClass[{a.pen, a.classId}].push_back(&a);
+        }
+    }
+    for (const auto& [key, members] : byPenClass) {
+        std::vector<bool> males;
+        std::vector<std::string> breeds;
+        double weight = 0.0, target = 0.0;
+        for (const HerdAnimal* a : members) {
+            males.push_back(a->male);
+            breeds.push_back(a->breed);
+            weight += *a->weightKg;
+            target += *a->targetWeightKg;
+        }
+        const int head = static_cast<int>(members.size());
+        const ResolvedAnimal r = AnimalDefaultsLookup::resolve(defaults, key.second, majority(breeds), majority(males),
+                                                               weight / head);
+        if (!GrowthModel::checkAnimal(r.animal).empty()) {
+            countOut(out.notPlanned, "kelompok " + key.first + " / " + key.second + ": " +
+                                         GrowthModel::checkAnimal(r.animal), "", head);
+            continue;
+        }
+        const CattleManagementClass cls = CattleClassesEngine::getClassById(key.second);
+        PlanGroup g;
+        g.pen = key.first;
+        g.classId = key.second;
+        g.head = head;
+        g.animal = r.animal;
+        g.targetWeightKg = target / head;
+        g.targetAdgKg = cls.targetAdgKg;
+        g.intake.fromBodyWeight = intakeFromClass;
+        g.intake.pctBodyWeight = cls.dmiPctBodyWeight;
+        out.groups.push_back(g);
+        out.breed.push_back(majority(breeds));
+        out.usedFallback.push_back(r.classFallback || r.breedFallback);
+        out.sexMismatch.push_back(r.sexMismatch);
+    }
+    return out;
+}
+
+DensityLp RationPlanner::solveAt(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
+                                 const lp::Basis* warm) {
+    DensityLp out;
+    const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+    if (!b) return out;
+    Built built = build(request, groups, *b);
+    lp::SolveOptions options;
+    options.warmStart = warm;
+    out.solution = lp::solve(built.model, options);
+    out.model = std::move(built.model);
+    out.feasible = out.solution.status == lp::Status::Optimal;
+    out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
+    return out;
+}
+
+double RationPlanner::penObjective(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
+                                   double costPerKgDm) {
+    if (!std::isfinite(costPerKgDm)) return INF;
+    double feed = 0.0, total = 0.0, gain = 0.0, revenue = 0.0;
+    for (const PlanGroup& g : groups) {
+        const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, c, g.intake);
+        feed += g.head * costPerKgDm * p.dmiKg;
+        total += g.head * (costPerKgDm * p.dmiKg + request.nonFeedCostPerHeadDay);
+        gain += g.head * p.adgKg;
+        revenue += g.head * p.adgKg * request.pricePerKgLive;
+    }
+    switch (request.objective) {
+    case PlanObjective::Target: return feed;
+    case PlanObjective::GainCost: return gain > 0.0 ? total / gain : INF;
+    case PlanObjective::Profit: return total - revenue;
+    }
+    return INF;
+}
+
+PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
+    PenPlan plan;
+    plan.message = checkGroups(request, groups);
+    if (!plan.message.empty()) {
+        plan.status = PlanStatus::InvalidInput;
+        return plan;
+    }
+
+    // For the target objective, c lies between the density each group needs
+    // and the first gain peak: beyond the peak more energy buys less gain.
+    double lo = GrowthModel::C_MIN, hi = GrowthModel::C_MAX;
+    if (request.objective == PlanObjective::Target) {
+        for (const PlanGroup& g : groups) {
+            const DensityForGain d = GrowthModel::densityForGain(g.animal, g.targetAdgKg, g.intake);
+            if (!d.reachable) {
+                plan.message = g.classId + ": target PBBH " + std::to_string(g.targetAdgKg) +
+                               " kg/hari di atas puncak " + std::to_string(d.peakAdgKg) + " kg/hari";
+                plan.conflict.push_back("nem_mcal_kg");
+                plan.closest = LeastCostFormulator::formulate(explanationRequest(request, g, d.peakNemDensity));
+                return plan;
+            }
+            lo = std::max(lo, d.nemDensity);
+            hi = std::min(hi, d.peakNemDensity);
+        }
+        if (lo > hi) {
+            plan.message = "kelompok dalam kandang tidak dapat mencapai target pada satu kepadatan energi";
+            plan.conflict.push_back("nem_mcal_kg");
+            explain(request, groups, lo, plan);
+            return plan;
+        }
+    }
+
+    Walk w = walk(request, groups, lo, hi);
+    plan.lpSolves += w.solves;
+    plan.breakpoints = w.breakpoints;
+    if (w.pieces.empty()) {
+        plan.message = "tidak ada ransum yang memenuhi kebutuhan pada kepadatan NEm " + std::to_string(lo) + " - " +
+                       std::to_string(hi) + " Mcal/kg BK";
+        explain(request, groups, lo, plan);
+        return plan;
+    }
+    plan.searchFrom = w.pieces.front().from;
+    plan.searchTo = w.pieces.back().to;
+
+    double bestC = plan.searchFrom, bestValue = INF;
+    const Piece* bestPiece = nullptr;
+    for (const Piece& p : w.pieces) {
+        auto value = [&](double c) { return penObjective(request, groups, c, pieceCost(request, groups, p, c)); };
+        double pieceBest = p.from;
+        double pieceValue = value(p.from);
+        for (int k = 1; k <= PIECE_SAMPLES; ++k) {
+            const double c = p.from + (p.to - p.from) * k / PIECE_SAMPLES;
+            const double v = value(c);
+            if (v < pieceValue) {
+                pieceValue = v;
+                pieceBest = c;
+            }
+        }
+        const double width = (p.to - p.from) / PIECE_SAMPLES;
+        double a = std::max(p.from, pieceBest - width), z = std::min(p.to, pieceBest + width);
+        const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+        for (int i = 0; i < GOLDEN_STEPS && z > a; ++i) {
+            const double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
+            if (value(m1) < value(m2))
+                z = m2;
+            else
+                a = m1;
+        }
+        const double refined = 0.5 * (a + z);
+        if (value(refined) < pieceValue) {
+            pieceValue = value(refined);
+            pieceBest = refined;
+        }
+        if (pieceValue < bestValue) {
+            bestValue = pieceValue;
+            bestC = pieceBest;
+            bestPiece = &p;
+        }
+    }
+    if (bestPiece == nullptr || !std::isfinite(bestValue)) {
+        plan.message = "tidak ada kepadatan energi yang memberi pertambahan bobot";
+        explain(request, groups, plan.searchFrom, plan);
+        return plan;
+    }
+
+    ++plan.lpSolves;
+    const DensityLp final = solveAt(request, groups, bestC, &bestPiece->basis);
+    if (!final.feasible) {
+        plan.message = "LP pada kepadatan terpilih gagal: " + final.solution.message;
+        explain(request, groups, bestC, plan);
+        return plan;
+    }
+    plan.status = PlanStatus::Planned;
+    plan.nemDensity = bestC;
+    plan.costPerKgDm = final.costPerKgDm;
+    plan.objective = penObjective(request, groups, bestC, final.costPerKgDm);
+    plan.basis = final.solution.basis;
+    const Built layout = build(request, groups, *movingBounds(request, groups, bestC));
+    plan.dmShare.assign(request.feeds.size(), 0.0);
+    for (std::size_t i = 0; i < request.feeds.size(); ++i)
+        if (layout.column[i] >= 0)
+            plan.dmShare[i] = std::max(final.solution.x[static_cast<std::size_t>(layout.column[i])], 0.0);
+
+    for (const PlanGroup& g : groups) {
+        GroupOutcome o;
+        const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, bestC, g.intake);
+        o.dmiKg = p.dmiKg;
+        o.adgKg = p.adgKg;
+        o.plannedAdgKg = plannedGain(request, g, bestC).value_or(0.0);
+        o.requirement = GrowthModel::requirement(g.animal, o.plannedAdgKg);
+        o.density = GrowthModel::densityForGain(g.animal, o.plannedAdgKg, g.intake);
+        o.feedCostPerHeadDay = final.costPerKgDm * p.dmiKg;
+        o.totalCostPerHeadDay = o.feedCostPerHeadDay + request.nonFeedCostPerHeadDay;
+        o.costPerKgGain = p.adgKg > 0.0 ? o.totalCostPerHeadDay / p.adgKg : 0.0;
+        o.marginPerHeadDay = p.adgKg * request.pricePerKgLive - o.totalCostPerHeadDay;
+        o.projection = GrowthModel::project(g.animal, g.targetWeightKg, bestC, g.intake, final.costPerKgDm,
+                                            request.nonFeedCostPerHeadDay);
+        plan.groups.push_back(std::move(o));
+    }
+    return plan;
+}
+
+} // namespace Tarvello
