@@ -4,7 +4,6 @@
 // pen, unreachable targets and bad input.
 
 #include "engines/RationPlanner.h"
-#include "lp/Solver.h"
 #include "tests/support/EngineSupport.h"
 
 #include <gtest/gtest.h>
