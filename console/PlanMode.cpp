@@ -11,8 +11,10 @@
 #include "console/GrowthJson.h"
 #include "console/Modules.h"
 #include "console/RationLimits.h"
+#include "console/StockFile.h"
 #include "database/DatabaseManager.h"
 #include "database/HerdAnimalRecord.h"
+#include "engines/HerdBlend.h"
 #include "engines/OperationalCostEngine.h"
 #include "engines/RationPlanner.h"
 
@@ -40,12 +42,15 @@ constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE =
     "Penggunaan: feedlot_console --plan [--db PATH] [--objective target|gain-cost|profit] [--price RP_PER_KG] "
-    "[--intake predicted|class] [--limits FILE] [--standard sni|nrc] [--feeds N] [--animals FILE] [--json]\n";
+    "[--intake predicted|class] [--limits FILE] [--standard sni|nrc] [--feeds N] [--animals FILE] "
+    "[--stock FILE [--days N]] [--json]\n";
 
 struct Options {
     std::string dbPath;
     std::optional<std::string> limitsPath;
     std::optional<std::string> animalsPath;
+    std::optional<std::string> stockPath;
+    std::optional<double> days;
     std::optional<std::string> standard;
     std::optional<std::size_t> feedCount;
     PlanObjective objective = PlanObjective::Target;
@@ -88,7 +93,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
         }
         const bool takesValue = arg == "--db" || arg == "--limits" || arg == "--standard" || arg == "--basis" ||
                                 arg == "--feeds" || arg == "--objective" || arg == "--price" || arg == "--intake" ||
-                                arg == "--animals";
+                                arg == "--animals" || arg == "--stock" || arg == "--days";
         if (!takesValue) return usage("opsi tidak dikenal \"" + arg + "\"");
         if (i + 1 >= argc) return usage(arg + " memerlukan nilai");
         const std::string value = argv[++i];
@@ -98,6 +103,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
             o.limitsPath = value;
         } else if (arg == "--animals") {
             o.animalsPath = value;
+        } else if (arg == "--stock") {
+            o.stockPath = value;
+        } else if (arg == "--days") {
+            const std::optional<double> n = parseNumber(value);
+            if (!n || *n < 1 || *n != std::floor(*n) || *n > 3660) return usage("--days harus bilangan bulat 1 sampai 3660");
+            o.days = *n;
         } else if (arg == "--standard") {
             if (value != "sni" && value != "nrc") return usage("--standard harus sni atau nrc");
             o.standard = value;
@@ -122,6 +133,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
             o.intakeFromClass = value == "class";
         }
     }
+    if (o.days && !o.stockPath) return usage("--days hanya berlaku bersama --stock");
     return o;
 }
 
@@ -195,6 +207,226 @@ HerdPlan planHerd(PlanRequest request, HerdGroups herd) {
         h.pens.push_back(std::move(r));
     }
     return h;
+}
+
+
+// The herd's pens coupled by the stock file: one LP over every planned pen
+// at its plan's density; for gain-cost and profit, rounds that price each
+// stock at its shadow value and search each pen's density again.
+struct StockPlan {
+    bool requested = false;
+    double days = 30.0;
+    std::vector<std::size_t> penOfBlock;     // index into HerdPlan::pens
+    std::vector<std::string> leftOut;        // pens without a plan of their own
+    HerdBlendRequest request;
+    HerdBlendResult result;
+    bool rounds = false;                     // gain-cost and profit
+    SettledHerdPlan settled;
+};
+
+std::vector<PlanGroup> penGroups(const HerdPlan& h, const PenResult& pen) {
+    std::vector<PlanGroup> groups;
+    for (std::size_t g : pen.groupIndex) groups.push_back(h.herd.groups[g]);
+    return groups;
+}
+
+StockPlan coupleHerd(const HerdPlan& h, const std::vector<StockEntry>& stocks, double days) {
+    StockPlan sp;
+    sp.requested = true;
+    sp.days = days;
+    HerdBlendRequest& r = sp.request;
+    r.days = days;
+    for (const FeedIngredient& f : h.request.feeds) {
+        if (f.dryMatterPct > 0.0) r.feeds.push_back({f.id, f.dryMatterPct, f.pricePerKg});
+    }
+    std::vector<double> densities;
+    for (std::size_t p = 0; p < h.pens.size(); ++p) {
+        const PenResult& pen = h.pens[p];
+        std::optional<HerdGroupBlock> block;
+        if (pen.plan.status == PlanStatus::Planned) {
+            block = RationPlanner::herdBlock(h.request, penGroups(h, pen), pen.plan.nemDensity, pen.pen);
+        }
+        if (!block) {
+            sp.leftOut.push_back(pen.pen);
+            continue;
+        }
+        sp.penOfBlock.push_back(p);
+        densities.push_back(pen.plan.nemDensity);
+        r.groups.push_back(std::move(*block));
+    }
+    for (const StockEntry& s : stocks) r.stocks.push_back({s.feedId, s.availableKg, s.minUseKg.value_or(0.0)});
+    if (h.request.objective == PlanObjective::Target) {
+        sp.result = HerdBlend::solve(r);
+        return sp;
+    }
+    sp.rounds = true;
+    const DensitySearch search = [&](std::size_t b, const std::vector<HerdFeed>& priced) -> std::optional<DensityChoice> {
+        PlanRequest dearer = h.request;
+        for (FeedIngredient& f : dearer.feeds) {
+            for (const HerdFeed& hf : priced) {
+                if (hf.id == f.id) f.pricePerKg = hf.pricePerKgAsFed;
+            }
+        }
+        const std::vector<PlanGroup> groups = penGroups(h, h.pens[sp.penOfBlock[b]]);
+        const PenPlan plan = RationPlanner::planPen(dearer, groups);
+        if (plan.status != PlanStatus::Planned) return std::nullopt;
+        std::optional<HerdGroupBlock> block = RationPlanner::herdBlock(h.request, groups, plan.nemDensity, r.groups[b].id);
+        if (!block) return std::nullopt;
+        return DensityChoice{plan.nemDensity, std::move(*block)};
+    };
+    sp.settled = HerdBlend::settle(r, densities, search);
+    sp.result = sp.settled.plan;
+    return sp;
+}
+
+const char* conflictKindName(ConflictKind k) {
+    switch (k) {
+    case ConflictKind::StockAvailable: return "stock_available";
+    case ConflictKind::StockMinimum: return "stock_min_use";
+    case ConflictKind::GroupIntake: return "pen_intake";
+    case ConflictKind::GroupRequirement: return "pen_requirement";
+    }
+    return "";
+}
+
+std::string describeMember(const HerdConflictMember& m) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1);
+    switch (m.kind) {
+    case ConflictKind::StockAvailable: text << "stok " << m.feedId << " tersedia " << m.bound << " kg"; break;
+    case ConflictKind::StockMinimum: text << "stok " << m.feedId << " wajib dipakai " << m.bound << " kg"; break;
+    case ConflictKind::GroupIntake: text << "kandang " << m.groupId << " makan penuh (" << std::setprecision(2) << m.bound << " kg BK/ekor)"; break;
+    case ConflictKind::GroupRequirement:
+        text << "kandang " << m.groupId << ": " << m.rowName << " " << std::setprecision(3) << m.bound;
+        break;
+    }
+    return text.str();
+}
+
+nlohmann::ordered_json stockJson(const StockPlan& sp) {
+    using json = nlohmann::ordered_json;
+    json doc = json::object();
+    const HerdBlendResult& r = sp.result;
+    json stocks = json::array();
+    for (const StockUse& s : r.stocks) {
+        stocks.push_back({{"id", s.feedId},
+                          {"available_kg", s.availableKg},
+                          {"min_use_kg", s.minUseKg},
+                          {"used_kg", s.usedKg},
+                          {"uncoupled_use_kg", s.uncoupledUseKg},
+                          {"shadow_price_per_kg", s.shadowPricePerKg},
+                          {"shadow_price_per_tonne", s.shadowPricePerTonne},
+                          {"min_use_cost_per_kg", s.minUseCostPerKg}});
+    }
+    doc["stocks"] = stocks;
+    doc["coupling_cost_per_day"] = r.status == HerdBlendStatus::Optimal ? json(r.couplingCostPerDay) : json(nullptr);
+    json coupled = json::object();
+    coupled["status"] = r.status == HerdBlendStatus::Optimal ? "optimal"
+                        : r.status == HerdBlendStatus::Infeasible ? "infeasible"
+                        : r.status == HerdBlendStatus::InvalidInput ? "invalid_input" : "solver_failure";
+    if (sp.rounds && r.status == HerdBlendStatus::Optimal) coupled["status"] = sp.settled.settled ? "settled" : "not_settled";
+    coupled["message"] = r.message;
+    coupled["days"] = sp.days;
+    coupled["herd_feed_cost"] = r.herdCost;
+    coupled["uncoupled_herd_feed_cost"] = r.uncoupledHerdCost;
+    coupled["certificate_ok"] = r.certificate.ok;
+    if (sp.rounds) {
+        coupled["rounds"] = sp.settled.rounds;
+        coupled["last_density_move_pct"] = 100.0 * sp.settled.lastMove;
+    }
+    json changed = json::array();
+    for (std::size_t b = 0; b < r.groups.size(); ++b) {
+        const GroupRation& g = r.groups[b];
+        if (!g.changed) continue;
+        const HerdGroupBlock& block = sp.request.groups[b];
+        json ration = json::array();
+        for (std::size_t j = 0; j < g.share.size(); ++j) {
+            if (g.share[j] <= 1e-9) continue;
+            ration.push_back({{"id", block.feeds[j].feedId}, {"dm_pct", 100.0 * g.share[j]}});
+        }
+        changed.push_back({{"pen", g.groupId},
+                           {"feed_cost_per_head_day", g.feedCostPerHeadDay},
+                           {"uncoupled_feed_cost_per_head_day", g.uncoupledCostPerHeadDay},
+                           {"ration", ration}});
+    }
+    coupled["changed_pens"] = changed;
+    coupled["left_out_pens"] = sp.leftOut;
+    json conflict = json::array();
+    for (const HerdConflictMember& m : r.conflict) {
+        conflict.push_back({{"kind", conflictKindName(m.kind)},
+                            {"feed", m.feedId},
+                            {"pen", m.groupId},
+                            {"row", m.rowName},
+                            {"bound", m.bound}});
+    }
+    coupled["conflict"] = conflict;
+    coupled["fed_in_full"] = r.fedInFull;
+    coupled["not_fed"] = r.notFed;
+    doc["coupled"] = coupled;
+    return doc;
+}
+
+void printStocks(const StockPlan& sp, std::ostream& out) {
+    const std::ios::fmtflags flags = out.flags();
+    const std::streamsize precision = out.precision();
+    const HerdBlendResult& r = sp.result;
+    out << std::fixed << '\n' << std::string(79, '=') << '\n';
+    out << std::setprecision(0) << "STOK PAKAN BERSAMA (" << sp.days << " hari)\n";
+    if (!sp.leftOut.empty()) {
+        out << "Tidak ikut dibagi (tanpa rencana sendiri):";
+        for (const std::string& pen : sp.leftOut) out << ' ' << pen;
+        out << '\n';
+    }
+    if (r.status == HerdBlendStatus::InvalidInput || r.status == HerdBlendStatus::SolverFailure) {
+        out << "Tidak ada rencana bersama: " << r.message << '\n';
+    } else if (r.status == HerdBlendStatus::Infeasible) {
+        out << "Stok tidak dapat memberi makan kawanan: " << r.message << '\n';
+        out << "Himpunan minimal yang bertentangan:\n";
+        for (const HerdConflictMember& m : r.conflict) out << "  " << describeMember(m) << '\n';
+        out << "Kandang yang dapat diberi makan penuh (urut laporan):";
+        for (const std::string& pen : r.fedInFull) out << ' ' << pen;
+        out << "\nKandang yang tidak:";
+        for (const std::string& pen : r.notFed) out << ' ' << pen;
+        out << '\n';
+    } else {
+        out << "  " << std::left << std::setw(24) << "Pakan" << std::right << std::setw(12) << "Tersedia" << std::setw(12)
+            << "Dipakai" << std::setw(12) << "Tanpa bagi" << std::setw(12) << "Rp/kg" << std::setw(14) << "Rp/ton" << '\n';
+        for (const StockUse& s : r.stocks) {
+            out << "  " << std::left << std::setw(24) << s.feedId << std::right << std::setprecision(0) << std::setw(12);
+            if (s.availableKg == lp::INF) out << "-"; else out << s.availableKg;
+            out << std::setw(12) << s.usedKg << std::setw(12) << s.uncoupledUseKg << std::setprecision(1) << std::setw(12)
+                << s.shadowPricePerKg << std::setprecision(0) << std::setw(14) << s.shadowPricePerTonne << '\n';
+            if (s.minUseKg > 0.0)
+                out << "    wajib dipakai " << s.minUseKg << " kg; tiap kg wajib tambahan Rp " << std::setprecision(1)
+                    << s.minUseCostPerKg << '\n';
+        }
+        out << "  (kg segar per periode; Tanpa bagi: bila tiap kandang diformulasi sendiri; nilai bayangan: penghematan\n"
+            << "   kawanan per kg atau ton tambahan selama periode)\n";
+        out << std::setprecision(0) << "Biaya pakan kawanan: Rp " << r.herdCost << " (sendiri-sendiri Rp " << r.uncoupledHerdCost
+            << "); biaya pembagian stok Rp " << r.couplingCostPerDay << " / hari\n";
+        if (sp.rounds) {
+            out << "Putaran harga bayangan: " << sp.settled.rounds << ", "
+                << (sp.settled.settled ? "tenang" : "belum tenang") << "; selisih kepadatan terakhir "
+                << std::setprecision(3) << 100.0 * sp.settled.lastMove << " %\n";
+        }
+        bool any = false;
+        for (std::size_t b = 0; b < r.groups.size(); ++b) {
+            const GroupRation& g = r.groups[b];
+            if (!g.changed) continue;
+            if (!any) out << "Kandang yang ransumnya berubah (% BK):\n";
+            any = true;
+            out << "  " << g.groupId << std::setprecision(0) << " (Rp " << g.feedCostPerHeadDay << " / ekor / hari, sendiri Rp "
+                << g.uncoupledCostPerHeadDay << "):";
+            for (std::size_t j = 0; j < g.share.size(); ++j) {
+                if (g.share[j] > 1e-9)
+                    out << ' ' << sp.request.groups[b].feeds[j].feedId << ' ' << std::setprecision(1) << 100.0 * g.share[j];
+            }
+            out << '\n';
+        }
+        if (!any) out << "Tidak ada ransum kandang yang berubah.\n";
+    }
+    out.flags(flags);
+    out.precision(precision);
 }
 
 nlohmann::ordered_json toJson(const HerdPlan& h) {
@@ -404,6 +636,23 @@ int runPlanMode(int argc, const char* const* argv, std::ostream& out, std::ostre
         return EXIT_USAGE;
     }
 
+    std::string stockText;
+    std::vector<StockEntry> stocks;
+    if (options.stockPath) {
+        const std::optional<std::string> text = readText(*options.stockPath);
+        if (!text) {
+            err << "Galat: berkas stok tidak dapat dibaca: " << *options.stockPath << '\n';
+            return EXIT_USAGE;
+        }
+        stockText = *text;
+        const StockFileRead read = parseStockFile(stockText);
+        if (!read.ok) {
+            err << "Galat: " << *options.stockPath << ": " << read.error << '\n';
+            return EXIT_USAGE;
+        }
+        stocks = read.stocks;
+    }
+
     const std::string path = options.dbPath.empty() ? discoverDatabase() : options.dbPath;
     DatabaseManager db(path, DatabaseAccess::ReadOnly);
     std::vector<FeedIngredient> catalogue = db.loadFeeds();
@@ -431,6 +680,11 @@ int runPlanMode(int argc, const char* const* argv, std::ostream& out, std::ostre
         return EXIT_USAGE;
     }
 
+    if (const std::string unknown = checkStockFeedIds(stocks, stockText, ids); !unknown.empty()) {
+        err << "Galat: " << *options.stockPath << ": " << unknown << '\n';
+        return EXIT_USAGE;
+    }
+
     PlanRequest request;
     const std::size_t count = std::min(catalogue.size(), options.feedCount.value_or(catalogue.size()));
     request.feeds.assign(catalogue.begin(), catalogue.begin() + static_cast<std::ptrdiff_t>(count));
@@ -438,6 +692,9 @@ int runPlanMode(int argc, const char* const* argv, std::ostream& out, std::ostre
         // A NULL NEm is estimated from TDN; a stored 0 stays 0.
         if (std::find(noNem.begin(), noNem.end(), feed.id) != noNem.end()) feed.nemMcalKg = GrowthModel::nemFromTdn(feed.tdnPct);
         request.rupShare.push_back(AnimalDefaultsLookup::rupShare(defaults.defaults, feed));
+        // The stock file's price is what the herd pays for this period.
+        for (const StockEntry& stock : stocks)
+            if (stock.feedId == feed.id && stock.pricePerKg) feed.pricePerKg = *stock.pricePerKg;
     }
     const std::string standard = options.standard.value_or(limits.standard.value_or("sni"));
     request.standard = standard == "nrc" ? NutritionEngine::getStandardNRC() : NutritionEngine::getStandardSNI();
@@ -456,11 +713,21 @@ int runPlanMode(int argc, const char* const* argv, std::ostream& out, std::ostre
         animals.push_back({r.id, r.pen, r.classId, r.sex == "M", r.breed, r.status, r.currentWeightKg, r.targetWeightKg});
     const HerdPlan plan = planHerd(request, RationPlanner::groupHerd(animals, defaults.defaults, options.intakeFromClass));
 
-    if (options.json)
-        out << toJson(plan).dump(2) << '\n';
-    else
+    StockPlan stockPlan;
+    if (options.stockPath) stockPlan = coupleHerd(plan, stocks, options.days.value_or(30.0));
+    if (options.json) {
+        nlohmann::ordered_json doc = toJson(plan);
+        if (stockPlan.requested) {
+            const nlohmann::ordered_json extra = stockJson(stockPlan);
+            for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
+        }
+        out << doc.dump(2) << '\n';
+    } else {
         printReport(plan, out);
-    return plan.everyGroupPlanned ? EXIT_PLANNED : EXIT_NO_PLAN;
+        if (stockPlan.requested) printStocks(stockPlan, out);
+    }
+    const bool stocksFeed = !stockPlan.requested || stockPlan.result.status == HerdBlendStatus::Optimal;
+    return plan.everyGroupPlanned && stocksFeed ? EXIT_PLANNED : EXIT_NO_PLAN;
 }
 
 } // namespace Tarvello::console

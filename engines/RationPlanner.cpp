@@ -579,6 +579,50 @@ DensityLp RationPlanner::solveAt(const PlanRequest& request, const std::vector<P
     return out;
 }
 
+std::optional<HerdGroupBlock> RationPlanner::herdBlock(const PlanRequest& request, const std::vector<PlanGroup>& groups,
+                                                       double c, const std::string& id) {
+    const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+    if (!b) return std::nullopt;
+    const Built built = build(request, groups, *b);
+    HerdGroupBlock block;
+    block.id = id;
+    double dm = 0.0;
+    for (const PlanGroup& g : groups) {
+        block.head += g.head;
+        dm += g.head * GrowthModel::intakeKg(g.animal, c, g.intake);
+    }
+    if (!(block.head > 0.0) || !(dm > 0.0)) return std::nullopt;
+    block.dmiKgPerHead = dm / block.head;
+    for (std::size_t i = 0; i < built.column.size(); ++i) {
+        if (built.column[i] < 0) continue;
+        block.feeds.push_back({request.feeds[i].id, built.model.colLower()[static_cast<std::size_t>(built.column[i])],
+                               built.model.colUpper()[static_cast<std::size_t>(built.column[i])]});
+    }
+    // Rows in the order build() adds them: the sum (left out), the density,
+    // RDP against MCP, each group's MP, Ca and P, then the standard's and
+    // the limits' rows.
+    std::vector<std::string> names = {"", "nem_density", "rdp_vs_mcp"};
+    for (const PlanGroup& g : groups) {
+        for (const char* what : {"mp_g", "calcium", "phosphorus"}) names.push_back(std::string(what) + ":" + g.classId);
+    }
+    const int rows = built.model.rows();
+    block.rows.resize(static_cast<std::size_t>(rows - 1));
+    for (int r = 1; r < rows; ++r) {
+        GroupRow& row = block.rows[static_cast<std::size_t>(r - 1)];
+        row.name = static_cast<std::size_t>(r) < names.size() ? names[static_cast<std::size_t>(r)]
+                                                              : "batas_" + std::to_string(r - static_cast<int>(names.size()) + 1);
+        row.lower = built.model.rowLower()[static_cast<std::size_t>(r)];
+        row.upper = built.model.rowUpper()[static_cast<std::size_t>(r)];
+    }
+    // Columns were added in feed order, so a column's place in the block is
+    // its index.
+    for (const lp::Entry& e : built.model.entries()) {
+        if (e.row == 0) continue;
+        block.rows[static_cast<std::size_t>(e.row - 1)].entries.emplace_back(e.column, e.value);
+    }
+    return block;
+}
+
 double RationPlanner::penObjective(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
                                    double costPerKgDm) {
     if (!std::isfinite(costPerKgDm)) return INF;

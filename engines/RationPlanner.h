@@ -16,6 +16,7 @@
 
 #include "engines/AnimalDefaults.h"
 #include "engines/GrowthModel.h"
+#include "engines/HerdBlend.h"
 #include "engines/LeastCostFormulator.h"
 #include "engines/NutritionEngine.h"
 #include "lp/Model.h"
@@ -146,6 +147,12 @@ public:
     // The LP at density c, warm-started from `warm` when given.
     static DensityLp solveAt(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
                              const lp::Basis* warm = nullptr);
+
+    // The pen's LP at density c as one block of the coupled herd plan: its
+    // rows but the shares' sum, the pen's head and its head-weighted DMI at
+    // c. None when c gives no intake.
+    static std::optional<HerdGroupBlock> herdBlock(const PlanRequest& request, const std::vector<PlanGroup>& groups,
+                                                   double c, const std::string& id);
 
     // The pen's objective at c from the LP's cost per kg DM, to be
     // minimised (the margin is negated); +inf where it has no meaning (no

@@ -1,0 +1,116 @@
+// `feedlot_console --plan --stock` end to end on the demo database: the
+// shipped example couples the pens (a stock used to the kg where it binds,
+// shadow values, the coupling cost), the JSON keys, an impossible contract
+// giving its conflict and exit 1, and bad stock files refused with exit 2.
+
+#include "tests/support/ConsoleSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Tarvello::test {
+namespace {
+
+using nlohmann::json;
+
+const std::string LIMITS = sourcePath("data/ration-limits.json").string();
+const std::string EXAMPLE = sourcePath("data/stock-example.json").string();
+
+class PlanStocksTest : public ::testing::Test {
+protected:
+    PlanStocksTest() { createDemoDatabase(db); }
+
+    RunResult run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--plan", "--db", db, "--limits", LIMITS});
+        return runConsole(args, dir.path());
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = dir.file(name);
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    TempDir dir;
+    const std::string db = dir.file("tarvello_desktop.db");
+};
+
+TEST_F(PlanStocksTest, ExampleStocksCoupleThePensInTheReportAndJson) {
+    const RunResult result = run({"--stock", EXAMPLE, "--days", "30", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json doc = json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded());
+    ASSERT_EQ(doc["stocks"].size(), 3u);
+    for (const json& s : doc["stocks"]) {
+        for (const char* key : {"id", "available_kg", "used_kg", "shadow_price_per_kg"}) {
+            EXPECT_TRUE(s.contains(key)) << key;
+        }
+        const double available = s["available_kg"].get<double>();
+        const double used = s["used_kg"].get<double>();
+        EXPECT_LE(used, available * (1 + 1e-9)) << s["id"];
+        EXPECT_GE(used, s["min_use_kg"].get<double>() * (1 - 1e-9)) << s["id"];
+        EXPECT_GE(s["shadow_price_per_kg"].get<double>(), 0.0) << s["id"];
+        // A stock with a shadow value is used to the kg.
+        if (s["shadow_price_per_kg"].get<double>() > 0.0) {
+            EXPECT_NEAR(used, available, 1e-6 * available) << s["id"];
+        }
+    }
+    ASSERT_TRUE(doc["coupling_cost_per_day"].is_number());
+    EXPECT_GE(doc["coupling_cost_per_day"].get<double>(), -1e-6);
+    EXPECT_TRUE(doc["coupled"]["certificate_ok"].get<bool>());
+
+    const RunResult report = run({"--stock", EXAMPLE});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_NE(report.out.find("STOK PAKAN BERSAMA (30 hari)"), std::string::npos);
+    EXPECT_NE(report.out.find("feed_bis_pkc"), std::string::npos);
+}
+
+TEST_F(PlanStocksTest, SettlingRoundsAreReportedForGainCost) {
+    const RunResult result = run({"--stock", EXAMPLE, "--objective", "gain-cost", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json doc = json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded());
+    const std::string status = doc["coupled"]["status"].get<std::string>();
+    EXPECT_TRUE(status == "settled" || status == "not_settled") << status;
+    EXPECT_LE(doc["coupled"]["rounds"].get<int>(), 10);
+}
+
+TEST_F(PlanStocksTest, ContractTheHerdCannotEatGivesTheConflictAndExit1) {
+    const std::string stock = write("stok.json", "{\"feed_bis_pkc\": {\"available_kg\": 1e9, \"min_use_kg\": 1e8}}");
+    const RunResult result = run({"--stock", stock, "--json"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    const json doc = json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded());
+    EXPECT_EQ(doc["coupled"]["status"], "infeasible");
+    bool minimum = false;
+    for (const json& m : doc["coupled"]["conflict"]) minimum |= m["kind"] == "stock_min_use";
+    EXPECT_TRUE(minimum) << doc["coupled"].dump();
+}
+
+TEST_F(PlanStocksTest, BadStockFilesAndOptionsAreUsageErrors) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* mustName;
+    };
+    const Case cases[] = {
+        {"broken JSON", "{\n\"feed_bis_pkc\": {\"available_kg\": 10,,}\n}", "baris 2"},
+        {"unknown feed", "{\n\"feed_ajaib\": {\"available_kg\": 10}\n}", "feed_ajaib"},
+        {"negative", "{\"feed_bis_pkc\": {\"available_kg\": -10}}", "available_kg"},
+        {"minimum above available", "{\"feed_bis_pkc\": {\"available_kg\": 10, \"min_use_kg\": 11}}", "min_use_kg"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run({"--stock", write("stok.json", c.text)});
+        EXPECT_EQ(result.status, 2) << c.name;
+        EXPECT_NE(result.err.find(c.mustName), std::string::npos) << c.name << ": " << result.err;
+    }
+    EXPECT_EQ(run({"--stock", dir.file("tidak-ada.json")}).status, 2);
+    EXPECT_EQ(run({"--stock", EXAMPLE, "--days", "0"}).status, 2);
+    EXPECT_EQ(run({"--days", "30"}).status, 2);
+}
+
+} // namespace
+} // namespace Tarvello::test
