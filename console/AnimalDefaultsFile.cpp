@@ -1,6 +1,7 @@
 #include "console/AnimalDefaultsFile.h"
 
 #include "engines/LeastCostFormulator.h"
+#include "engines/RationVocabulary.h"
 
 #include <nlohmann/json.hpp>
 
@@ -147,7 +148,7 @@ AnimalDefaultsRead parseAnimalDefaults(const std::string& text) {
                     if (part == "feeds") {
                         d.rupByFeed[name] = share;
                     } else {
-                        const std::optional<FeedCategory> category = LeastCostFormulator::categoryFromCode(name);
+                        const std::optional<FeedCategory> category = categoryFromCode(name);
                         if (!category) return fail("Kategori pakan tidak dikenal \"" + name + "\"" + lineOfKey(text, name));
                         d.rupByCategory[*category] = share;
                     }
