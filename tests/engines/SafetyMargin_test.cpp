@@ -23,6 +23,8 @@
 namespace Tarvello {
 namespace {
 
+using test::randomFeed;
+
 constexpr double BIG = 1e9;
 
 NutrientStandard neutralStandard() {
@@ -225,28 +227,6 @@ TEST(SafetyMarginExactness, TwoFeedsMeetTheClosedFormOptimum) {
             EXPECT_NEAR(cp->shadowPrice, 4000.0 / slope, 1e-4 * 4000.0 / slope) << label;
         }
     }
-}
-
-FeedIngredient randomFeed(std::mt19937& rng, int index) {
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    FeedIngredient f;
-    f.id = "f" + std::to_string(index);
-    f.name = "Pakan acak " + std::to_string(index);
-    f.category = static_cast<FeedCategory>(rng() % 4);
-    f.dryMatterPct = 12.0 + 87.0 * u(rng);
-    f.crudeProteinPct = 45.0 * u(rng) * u(rng);
-    f.tdnPct = 40.0 + 50.0 * u(rng);
-    f.crudeFiberPct = 40.0 * u(rng);
-    f.etherExtractPct = 12.0 * u(rng);
-    f.calciumPct = u(rng) < 0.15 ? 10.0 + 30.0 * u(rng) : 1.5 * u(rng);
-    f.phosphorusPct = u(rng) < 0.15 ? 5.0 + 15.0 * u(rng) : 0.05 + 1.2 * u(rng);
-    f.ndfPct = 80.0 * u(rng);
-    f.adfPct = f.ndfPct * u(rng);
-    f.nemMcalKg = 0.7 + 1.5 * u(rng);
-    f.negMcalKg = f.nemMcalKg * 0.6;
-    f.ashPct = 20.0 * u(rng);
-    f.pricePerKg = 100.0 + 9000.0 * u(rng);
-    return f;
 }
 
 const ProfileNutrient SPREAD_NUTRIENTS[] = {ProfileNutrient::CrudeProtein, ProfileNutrient::Tdn,

@@ -6,10 +6,15 @@
 #include "engines/NutritionEngine.h"
 #include "tests/support/TestSupport.h"
 
+#include <random>
 #include <vector>
 
 namespace Tarvello::test {
 
 std::vector<FeedIngredient> demoFeeds();
+
+// A plausible feed with every analysis and its price drawn from rng (a few
+// mineral-like feeds rich in Ca or P among them), named "f<index>".
+FeedIngredient randomFeed(std::mt19937& rng, int index);
 
 } // namespace Tarvello::test
