@@ -2,6 +2,8 @@
 
 #include "console/DatabaseLocation.h"
 #include "console/FormulateOptions.h"
+#include "console/PlanMode.h"
+#include "console/RequirementMode.h"
 #include "database/DatabaseManager.h"
 
 #include <optional>
@@ -26,6 +28,8 @@ const ModeSpec MODES[] = {
     {ConsoleMode::Help, "--help", std::span<const OptionSpec>(NO_OPTIONS, 0), false},
     {ConsoleMode::Version, "--version", std::span<const OptionSpec>(NO_OPTIONS, 0), false},
     {ConsoleMode::Formulate, "--formulate", FORMULATE_OPTIONS, true},
+    {ConsoleMode::Requirement, "--requirement", REQUIREMENT_OPTIONS, true},
+    {ConsoleMode::Plan, "--plan", PLAN_OPTIONS, true},
 };
 
 bool looksLikeOption(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
@@ -117,6 +121,7 @@ Invocation parseCommandLine(int argc, const char* const* argv) {
         }
         const auto [name, attached] = splitOption(arg);
         if (name == "--db") {
+            result.databaseNamed = true;
             // A trailing "--db" leaves an earlier path standing.
             if (attached) {
                 result.databasePath = std::string(*attached);
@@ -164,6 +169,11 @@ void printUsage(std::ostream& out) {
         << "       " << PROGRAM << " --formulate [--db PATH] [--limits FILE] [--standard sni|nrc]\n"
         << "                       [--basis dm|as-fed] [--feeds N] [--sweep WHAT:FROM:TO:STEP] [--json]\n"
         << "                       [--html FILE]\n"
+        << "       " << PROGRAM << " --requirement --weight KG --gain KG_PER_DAY [--mature KG]\n"
+        << "                       [--sex steer|heifer|bull] [--breed-factor F] [--nem MCAL_PER_KG] [--json]\n"
+        << "       " << PROGRAM << " --plan [--db PATH] [--objective target|gain-cost|profit] [--price RP_PER_KG]\n"
+        << "                       [--intake predicted|class] [--limits FILE] [--standard sni|nrc] [--feeds N]\n"
+        << "                       [--animals FILE] [--stock FILE [--days N]] [--json]\n"
         << "       " << PROGRAM << " --help | --version\n"
         << "\n"
         << "Runs the nine demonstration modules of the Tarvello feedlot suite against\n"
@@ -207,6 +217,34 @@ void printUsage(std::ostream& out) {
         << "  --html FILE     also write a self-contained HTML report with charts\n"
         << "In this mode an unknown option or argument is an error. Exit status: 0 formulated,\n"
         << "1 no ration (infeasible, no usable feeds, database unreadable), 2 usage.\n"
+        << "\n"
+        << "Requirement (--requirement) opens no database (--db is refused) and prints what one\n"
+        << "growing or finishing animal needs (NASEM 2016) and the least NEm density for the gain:\n"
+        << "  --weight KG      full body weight (required)\n"
+        << "  --gain KG        daily gain asked for (required)\n"
+        << "  --mature KG      mature weight; default from data/animal-defaults.json\n"
+        << "  --sex S          steer (default), heifer or bull\n"
+        << "  --breed-factor F intake factor for the breed (default 1)\n"
+        << "  --nem D          also predict intake and gain at this NEm density (Mcal/kg DM)\n"
+        << "  --json           one JSON document instead of the text\n"
+        << "Exit status: 0 answered, 2 usage or an animal the model cannot describe.\n"
+        << "\n"
+        << "Herd plan (--plan) reads the database read-only and prints one ration per pen\n"
+        << "for the live herd, with days to target, costs and herd totals:\n"
+        << "  --objective O    target (default; cheapest ration for the class's gain),\n"
+        << "                   gain-cost (least cost per kg gained) or profit\n"
+        << "  --price RP       selling price per kg live weight (for profit)\n"
+        << "  --intake I       predicted (default, NASEM 2016) or class (the class's % of BW)\n"
+        << "  --limits FILE    ration limits, as for --formulate\n"
+        << "  --standard S     sni (default) or nrc\n"
+        << "  --feeds N        only the first N feeds of the catalogue\n"
+        << "  --animals FILE   animal defaults instead of data/animal-defaults.json\n"
+        << "  --stock FILE     shared feed stocks and contracts; the pens' rations are\n"
+        << "                   coupled so the herd lives within them\n"
+        << "  --days N         the stock period in days (default 30; only with --stock)\n"
+        << "  --json           one JSON document instead of the report\n"
+        << "In this mode an unknown option or argument is an error. Exit status: 0 every\n"
+        << "group planned, 1 some group without a plan or database unreadable, 2 usage.\n"
         << "\n"
         << "Database discovery, without --db (relative to the working folder):\n";
     int order = 1;

@@ -34,6 +34,8 @@ enum class ConsoleMode {
     Help,       // "--help" or "-h"
     Version,    // "--version"
     Formulate,  // "--formulate": the least-cost ration
+    Requirement,  // "--requirement": one animal's needs, no database
+    Plan,       // "--plan": one ration per pen for the live herd
 };
 
 // An option a mode accepts. A flag takes no value.
@@ -60,6 +62,8 @@ struct Invocation {
     ConsoleMode mode = ConsoleMode::Report;
     // Empty: discovery (resolveDatabasePath in DatabaseLocation.h).
     std::string databasePath;
+    // Whether "--db" was given at all (a mode without a database refuses it).
+    bool databaseNamed = false;
     // The mode's own options, in order (not "--db", not the mode flag).
     std::vector<GivenOption> options;
     // Arguments that are not options, and everything after "--".

@@ -8,10 +8,12 @@
 #include "console/DatabaseLocation.h"
 #include "console/DatabaseWarnings.h"
 #include "console/FormulateMode.h"
+#include "console/FormulateOptions.h"
 #include "console/GrowthJson.h"
 #include "console/Modules.h"
 #include "console/RationLimits.h"
 #include "console/StockFile.h"
+#include "console/TerminalText.h"
 #include "database/DatabaseManager.h"
 #include "database/HerdAnimalRecord.h"
 #include "engines/HerdBlend.h"
@@ -78,27 +80,19 @@ std::optional<std::string> readText(const std::string& path) {
     return text.str();
 }
 
-std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostream& err) {
+std::optional<Options> readOptions(const Invocation& invocation, std::ostream& err) {
     Options o;
     auto usage = [&](const std::string& message) {
         err << "Galat: " << message << '\n' << USAGE;
         return std::nullopt;
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--plan") continue;
+    if (const std::string problem = strictModeProblem(invocation); !problem.empty()) return usage(problem);
+    o.dbPath = invocation.databasePath;
+    for (const GivenOption& given : invocation.options) {
+        const std::string& arg = given.name;
+        const std::string& value = given.value;
         if (arg == "--json") {
             o.json = true;
-            continue;
-        }
-        const bool takesValue = arg == "--db" || arg == "--limits" || arg == "--standard" || arg == "--basis" ||
-                                arg == "--feeds" || arg == "--objective" || arg == "--price" || arg == "--intake" ||
-                                arg == "--animals" || arg == "--stock" || arg == "--days";
-        if (!takesValue) return usage("opsi tidak dikenal \"" + arg + "\"");
-        if (i + 1 >= argc) return usage(arg + " memerlukan nilai");
-        const std::string value = argv[++i];
-        if (arg == "--db") {
-            o.dbPath = value;
         } else if (arg == "--limits") {
             o.limitsPath = value;
         } else if (arg == "--animals") {
@@ -116,9 +110,9 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
             if (value != "dm" && value != "as-fed") return usage("--basis harus dm atau as-fed");
             o.basisGiven = true;
         } else if (arg == "--feeds") {
-            const std::optional<double> n = parseNumber(value);
-            if (!n || *n < 1 || *n != std::floor(*n) || *n > 1e9) return usage("--feeds harus bilangan bulat positif");
-            o.feedCount = static_cast<std::size_t>(*n);
+            const std::optional<std::size_t> n = parseCount(value, 1000000000);
+            if (!n || *n < 1) return usage("--feeds harus bilangan bulat positif");
+            o.feedCount = *n;
         } else if (arg == "--objective") {
             if (value == "target") o.objective = PlanObjective::Target;
             else if (value == "gain-cost") o.objective = PlanObjective::GainCost;
@@ -128,7 +122,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
             const std::optional<double> p = parseNumber(value);
             if (!p || *p <= 0.0) return usage("--price harus angka di atas 0");
             o.price = *p;
-        } else {
+        } else if (arg == "--intake") {
             if (value != "predicted" && value != "class") return usage("--intake harus predicted atau class");
             o.intakeFromClass = value == "class";
         }
@@ -506,11 +500,12 @@ nlohmann::ordered_json toJson(const HerdPlan& h) {
     return doc;
 }
 
-void printReport(const HerdPlan& h, std::ostream& out) {
+void printReport(const HerdPlan& h, const std::string& databasePath, std::ostream& out) {
     const std::ios::fmtflags flags = out.flags();
     const std::streamsize precision = out.precision();
     out << std::fixed;
     out << "RENCANA RANSUM PER KANDANG (tujuan: " << objectiveName(h.request.objective) << ")\n";
+    out << "Database      : " << terminalText(databasePath) << " (hanya baca)\n";
     out << std::setprecision(0) << "Biaya non-pakan: Rp " << h.request.nonFeedCostPerHeadDay
         << " / ekor / hari; harga jual: Rp " << h.request.pricePerKgLive << " / kg bobot hidup\n";
     out << "Asumsi: bobot susut 96 % bobot penuh, tanpa kebuntingan atau laktasi.\n";
@@ -593,14 +588,8 @@ void printReport(const HerdPlan& h, std::ostream& out) {
 
 } // namespace
 
-bool isPlanRun(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--plan") return true;
-    return false;
-}
-
-int runPlanMode(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    const std::optional<Options> parsed = parseOptions(argc, argv, err);
+int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+    const std::optional<Options> parsed = readOptions(invocation, err);
     if (!parsed) return EXIT_USAGE;
     const Options& options = *parsed;
     if (options.basisGiven) err << "Catatan: --basis tidak berlaku untuk --plan; semua tujuan per ekor per hari.\n";
@@ -723,7 +712,7 @@ int runPlanMode(int argc, const char* const* argv, std::ostream& out, std::ostre
         }
         out << doc.dump(2) << '\n';
     } else {
-        printReport(plan, out);
+        printReport(plan, path, out);
         if (stockPlan.requested) printStocks(stockPlan, out);
     }
     const bool stocksFeed = !stockPlan.requested || stockPlan.result.status == HerdBlendStatus::Optimal;

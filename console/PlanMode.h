@@ -8,13 +8,22 @@
 // Exit status: 0 when every group that can be planned has a plan; 1 when
 // some group has none or the database cannot be read; 2 for a usage error.
 
+#include "console/CommandLine.h"
+
 #include <ostream>
 
 namespace Tarvello::console {
 
-// True when "--plan" is among the arguments.
-bool isPlanRun(int argc, const char* const* argv);
+// The plan's options, in groups: what is planned, the inputs, the stock
+// coupling, the mixer sheet, and the outputs.
+inline constexpr OptionSpec PLAN_OPTIONS[] = {
+    {"--objective", true}, {"--price", true}, {"--intake", true},
+    {"--limits", true},    {"--standard", true}, {"--basis", true},
+    {"--feeds", true},     {"--animals", true},
+    {"--stock", true},     {"--days", true},
+    {"--json", false},
+};
 
-int runPlanMode(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& err);
 
 } // namespace Tarvello::console

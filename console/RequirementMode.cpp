@@ -87,13 +87,7 @@ void printText(const Answer& a, std::ostream& out) {
 
 } // namespace
 
-bool isRequirementRun(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--requirement") return true;
-    return false;
-}
-
-std::optional<RequirementOptions> parseRequirementOptions(const std::vector<std::string>& args, std::ostream& err) {
+std::optional<RequirementOptions> readRequirementOptions(const Invocation& invocation, std::ostream& err) {
     RequirementOptions options;
     bool weightGiven = false;
     bool gainGiven = false;
@@ -101,18 +95,15 @@ std::optional<RequirementOptions> parseRequirementOptions(const std::vector<std:
         err << "Galat: " << message << '\n' << USAGE;
         return std::nullopt;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--requirement") continue;
+    if (const std::string problem = strictModeProblem(invocation); !problem.empty()) return usage(problem);
+    if (invocation.databaseNamed) return usage("--db tidak berlaku untuk --requirement (tanpa database)");
+    for (const GivenOption& given : invocation.options) {
+        const std::string& arg = given.name;
+        const std::string& value = given.value;
         if (arg == "--json") {
             options.json = true;
             continue;
         }
-        const bool takesValue = arg == "--weight" || arg == "--gain" || arg == "--mature" || arg == "--sex" ||
-                                arg == "--breed-factor" || arg == "--nem";
-        if (!takesValue) return usage("opsi tidak dikenal \"" + arg + "\"");
-        if (i + 1 >= args.size()) return usage(arg + " memerlukan nilai");
-        const std::string& value = args[++i];
         if (arg == "--sex") {
             if (value == "steer") options.sex = AnimalSex::Steer;
             else if (value == "heifer") options.sex = AnimalSex::Heifer;
@@ -142,9 +133,8 @@ std::optional<RequirementOptions> parseRequirementOptions(const std::vector<std:
     return options;
 }
 
-int runRequirementMode(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const std::optional<RequirementOptions> options = parseRequirementOptions(args, err);
+int runRequirementMode(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+    const std::optional<RequirementOptions> options = readRequirementOptions(invocation, err);
     if (!options) return EXIT_USAGE;
     return runRequirement(*options, out, err);
 }

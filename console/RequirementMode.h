@@ -5,6 +5,7 @@
 // opens no database. Exit 0 with the answer, 2 for a usage error or an
 // animal the model cannot describe (the message says which).
 
+#include "console/CommandLine.h"
 #include "engines/GrowthModel.h"
 
 #include <optional>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace Tarvello::console {
+
+inline constexpr OptionSpec REQUIREMENT_OPTIONS[] = {
+    {"--weight", true}, {"--gain", true}, {"--mature", true}, {"--sex", true},
+    {"--breed-factor", true}, {"--nem", true}, {"--json", false},
+};
 
 struct RequirementOptions {
     double weightKg = 0.0;
@@ -24,13 +30,10 @@ struct RequirementOptions {
     bool json = false;
 };
 
-// True when "--requirement" is among the arguments.
-bool isRequirementRun(int argc, const char* const* argv);
-
 // The options, or nothing with the message and usage written to `err`.
-std::optional<RequirementOptions> parseRequirementOptions(const std::vector<std::string>& args, std::ostream& err);
+std::optional<RequirementOptions> readRequirementOptions(const Invocation& invocation, std::ostream& err);
 
-int runRequirementMode(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int runRequirementMode(const Invocation& invocation, std::ostream& out, std::ostream& err);
 int runRequirement(const RequirementOptions& options, std::ostream& out, std::ostream& err);
 
 } // namespace Tarvello::console

@@ -64,9 +64,6 @@ void printBanner() {
 int main(int argc, char* argv[]) {
     // Help and version touch no database and print no banner.
     setColoursEnabled(!noColourRequested(std::getenv("NO_COLOR")));
-    // The requirement mode touches no database.
-    if (isRequirementRun(argc, argv)) return runRequirementMode(argc, argv, std::cout, std::cerr);
-    if (isPlanRun(argc, argv)) return runPlanMode(argc, argv, std::cout, std::cerr);
     const Invocation invocation = parseCommandLine(argc, argv);
     switch (invocation.mode) {
     case ConsoleMode::Help:
@@ -79,6 +76,14 @@ int main(int argc, char* argv[]) {
         // Its warnings and errors echo feed names and limits-file keys.
         const SafeStandardError safeErrors;
         return runFormulationMode(invocation, std::cout, std::cerr);
+    }
+    case ConsoleMode::Requirement:
+        // Touches no database.
+        return runRequirementMode(invocation, std::cout, std::cerr);
+    case ConsoleMode::Plan: {
+        // Its warnings echo feed, pen and stock-file names.
+        const SafeStandardError safeErrors;
+        return runPlanMode(invocation, std::cout, std::cerr);
     }
     case ConsoleMode::Report:
         break;

@@ -58,6 +58,7 @@ TEST_P(Invocation, RunsTheModeOnTheDatabaseItNames) {
 
 const std::string REPORT_END = "SELURUH 10 ENJIN";
 const std::string RATION = "Status        : OPTIMAL";
+const std::string PLAN = "RENCANA RANSUM PER KANDANG";
 
 const InvocationCase INVOCATION_CASES[] = {
     // "--db" takes the next argument whatever it looks like, in every mode.
@@ -93,6 +94,21 @@ const InvocationCase INVOCATION_CASES[] = {
      "argumen tidak dikenal \"--json\""},
     {"DbAfterDashDashIsAnOperand", {"--formulate", "--", "--db", "x.db"}, 2, "", "argumen tidak dikenal \"--db\""},
     {"DbTakesDashDashAsItsPath", {"--formulate", "--db", "--"}, 1, "", "database tidak dapat dibaca: --"},
+    // The plan and requirement modes read the same command line.
+    {"PlanThenLoneDbIsDiscovery", {"--plan", "--db"}, 0, "tarvello_desktop.db", PLAN},
+    {"DbThenPlanIsTheReportOnAFileNamedPlan", {"--db", "--plan"}, 0, "--plan", REPORT_END},
+    {"AttachedObjectiveInPlan", {"--plan", "--objective=profit", "--db=x.db"}, 0, "x.db", "(tujuan: profit)"},
+    {"AttachedFeedsInPlanRefusesHex", {"--plan", "--feeds=0x10", "--db", "x.db"}, 2, "", "--feeds"},
+    {"UnknownInPlanRefused", {"--plan", "--db", "x.db", "--verbose"}, 2, "", "opsi tidak dikenal \"--verbose\""},
+    {"DashDashInPlanLeavesAnOperand", {"--plan", "--db", "x.db", "--", "--json"}, 2, "",
+     "argumen tidak dikenal \"--json\""},
+    {"HelpWinsOverPlan", {"--plan", "--help"}, 0, "", "Usage: feedlot_console"},
+    {"RequirementMixedValueForms", {"--requirement", "--weight=300", "--gain", "1"}, 0, "", "KEBUTUHAN TERNAK"},
+    {"UnknownInRequirementRefused", {"--requirement", "--weight", "300", "--gain", "1", "--verbose"}, 2, "",
+     "opsi tidak dikenal \"--verbose\""},
+    {"RequirementRefusesDb", {"--requirement", "--weight", "300", "--gain", "1", "--db", "x.db"}, 2, "", "--db"},
+    {"RequirementFlagWithValueRefused", {"--requirement=1", "--weight", "300", "--gain", "1"}, 2, "",
+     "--requirement tidak menerima nilai"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Console, Invocation, ::testing::ValuesIn(INVOCATION_CASES),
