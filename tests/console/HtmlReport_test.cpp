@@ -249,9 +249,10 @@ TEST_F(HtmlFileTest, PlanReportDrawsThePlanJsonFigures) {
             ++optima;
             EXPECT_EQ(v["kepadatan"], g["nem_density"]) << pen;
             // A pen of one group: its cost per kg of gain is the group's.
-            if (groupsInPen[pen] == 1)
+            if (groupsInPen[pen] == 1) {
                 EXPECT_NEAR(v["biaya"].get<double>(), g["cost_per_kg_gain"].get<double>(),
                             1e-9 * g["cost_per_kg_gain"].get<double>()) << pen;
+            }
         }
         EXPECT_EQ(optima, 1) << pen;
         std::vector<double> reported;
