@@ -104,7 +104,9 @@ HtmlSection densitySection(const std::vector<PlanPenRecord>& pens) {
                     {"scale", {{"zero", false}}}};
     const json y = {{"field", "biaya"}, {"type", "quantitative"}, {"title", "Biaya per kg PBB (Rp/kg)"},
                     {"scale", {{"zero", false}}}};
-    const json color = {{"field", "kandang"}, {"type", "nominal"}, {"title", "Kandang"}, {"legend", {{"orient", "bottom"}}}};
+    // Legends in columns: a row of a dozen pens would widen the figure past the page.
+    const json color = {{"field", "kandang"}, {"type", "nominal"}, {"title", "Kandang"},
+                        {"legend", {{"orient", "bottom"}, {"columns", 3}}}};
     json layers = json::array();
     layers.push_back({{"mark", {{"type", "line"}}}, {"encoding", {{"x", x}, {"y", y}, {"color", color}}}});
     layers.push_back(
@@ -116,7 +118,7 @@ HtmlSection densitySection(const std::vector<PlanPenRecord>& pens) {
            {"shape", {{"field", "titik"}, {"type", "nominal"}, {"title", "Titik"},
                       {"scale", {{"domain", {"batas pencarian", "titik patah", "optimum terpilih"}},
                                  {"range", {"square", "circle", "diamond"}}}},
-                      {"legend", {{"orient", "bottom"}}}}},
+                      {"legend", {{"orient", "right"}}}}},
            {"size", {{"condition", {{"test", "datum.titik === 'optimum terpilih'"}, {"value", 160}}}, {"value", 40}}}}}});
     json spec = baseChartSpec();
     spec["width"] = WIDTH;
