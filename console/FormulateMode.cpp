@@ -52,15 +52,6 @@ std::string geneticComparisonGap(const FormulationRequest& request, const std::o
     return {};
 }
 
-std::string utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
-    return text;
-}
-
 // The command line as the invocation read it, for the report's header.
 std::string optionsText(const Invocation& invocation) {
     std::string text = "--formulate";
@@ -77,8 +68,6 @@ std::string htmlReport(const ReportHeading& heading, const std::string& options,
                        const FormulationResult& result, const SweepResult* sweep, const std::string& sweepTarget) {
     HtmlDocument document;
     document.title = "Formulasi Ransum Biaya Terendah";
-    std::string versions = "feedlot_console " TARVELLO_VERSION;
-    for (const ChartScript& script : library) versions += ", " + script.name + " " + script.version;
     document.header = {
         {"Database", heading.databasePath + " (hanya baca)"},
         {"Standar", result.standardName},
@@ -87,8 +76,8 @@ std::string htmlReport(const ReportHeading& heading, const std::string& options,
         {"Pakan dihitung", std::to_string(heading.feedsUsed) + " dari " + std::to_string(heading.catalogueRows) +
                                " baris katalog"},
         {"Opsi", options},
-        {"Tanggal", utcNow()},
-        {"Versi program", versions},
+        {"Tanggal", reportDate()},
+        {"Versi program", reportVersions(library)},
     };
     document.sections = formulationSections(result, sweep, sweepTarget, request.feeds);
     return renderHtml(document, library);
@@ -128,25 +117,12 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
     if (options.htmlPath) {
         std::string error;
         htmlFile.emplace(*options.htmlPath);
-        if (!htmlFile->claim(error)) {
+        std::vector<std::string> inputs = {resolveDatabasePath(options.databasePath)};
+        if (options.limitsPath) inputs.push_back(*options.limitsPath);
+        if (!prepareReport(*htmlFile, *options.htmlPath, inputs, library, error)) {
             err << "Galat: --html: " << error << '\n';
             return EXIT_USAGE;
         }
-        // The report would be renamed over its own input.
-        const std::string database = resolveDatabasePath(options.databasePath);
-        std::error_code same;
-        for (const std::optional<std::string>& input : {std::optional<std::string>(database), options.limitsPath}) {
-            if (input && std::filesystem::equivalent(*options.htmlPath, *input, same)) {
-                err << "Galat: --html: berkas laporan sama dengan berkas masukan: " << *input << '\n';
-                return EXIT_USAGE;
-            }
-        }
-        ChartLibraryRead read = loadChartLibrary();
-        if (!read.ok) {
-            err << "Galat: --html: " << read.error << '\n';
-            return EXIT_USAGE;
-        }
-        library = std::move(read.scripts);
     }
 
     // The limits file is the user's input: read and check it before the database.

@@ -97,7 +97,10 @@ private:
     std::map<std::string, std::string> names_;
 };
 
-json baseSpec() {
+} // namespace
+
+// Shared by every report's charts: one font, no frame, readable labels.
+nlohmann::ordered_json baseChartSpec() {
     return json{
         {"$schema", "https://vega.github.io/schema/vega-lite/v6.json"},
         {"config",
@@ -107,6 +110,10 @@ json baseSpec() {
           {"legend", {{"labelFontSize", 10}, {"titleFontSize", 11}, {"labelLimit", 260}}}}},
     };
 }
+
+namespace {
+
+json baseSpec() { return baseChartSpec(); }
 
 json quantity(const std::string& field, const std::string& title) {
     return json{{"field", field}, {"type", "quantitative"}, {"title", title}};

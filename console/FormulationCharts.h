@@ -21,6 +21,9 @@ namespace Tarvello::console {
 // The cheapest excluded feeds charted.
 inline constexpr std::size_t EXCLUDED_CHARTED = 10;
 
+// A Vega-Lite specification with the reports' shared look and no chart yet.
+nlohmann::ordered_json baseChartSpec();
+
 // `sweep` may be null; `sweepTarget` names what it moved ("tdn_pct:min",
 // "price:<feed id>"). `feeds` are the request's, for the names of feeds
 // that a bound names when no ration came out.

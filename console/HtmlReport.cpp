@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 
@@ -247,6 +248,40 @@ bool ReportFile::commit(const std::string& text, std::string& error) {
     }
     temporary_.clear();
     return true;
+}
+
+bool prepareReport(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
+                   std::vector<ChartScript>& library, std::string& error) {
+    if (!file.claim(error)) return false;
+    std::error_code same;
+    for (const std::string& input : inputs) {
+        if (std::filesystem::equivalent(path, input, same)) {
+            error = "berkas laporan sama dengan berkas masukan: " + input;
+            return false;
+        }
+    }
+    ChartLibraryRead read = loadChartLibrary();
+    if (!read.ok) {
+        error = read.error;
+        return false;
+    }
+    library = std::move(read.scripts);
+    return true;
+}
+
+std::string reportDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
+std::string reportVersions(const std::vector<ChartScript>& library) {
+    std::string versions = "feedlot_console " TARVELLO_VERSION;
+    for (const ChartScript& script : library) versions += ", " + script.name + " " + script.version;
+    return versions;
 }
 
 } // namespace Tarvello::console

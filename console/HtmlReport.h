@@ -80,6 +80,18 @@ private:
     int fd_ = -1;
 };
 
+// Claims `file` and reads the chart library, before a run does any work:
+// false, with an Indonesian message, when the path cannot take the report,
+// names one of the run's `inputs` (it would be renamed over it), or the
+// library is missing.
+bool prepareReport(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
+                   std::vector<ChartScript>& library, std::string& error);
+
+// The header's date ("2026-01-31 08:00 UTC") and program version with the
+// chart library's versions.
+std::string reportDate();
+std::string reportVersions(const std::vector<ChartScript>& library);
+
 // JSON for a <script> element: invalid UTF-8 replaced, and <, >, &, U+2028,
 // U+2029 as \uXXXX.
 std::string scriptJson(const nlohmann::ordered_json& value);

@@ -5,12 +5,15 @@
 #include "console/PlanMode.h"
 
 #include "console/AnimalDefaultsFile.h"
+#include "console/ChartLibrary.h"
 #include "console/DatabaseLocation.h"
 #include "console/DatabaseWarnings.h"
 #include "console/FormulateMode.h"
 #include "console/FormulateOptions.h"
 #include "console/GrowthJson.h"
+#include "console/HtmlReport.h"
 #include "console/Modules.h"
+#include "console/PlanCharts.h"
 #include "console/RationLimits.h"
 #include "console/StockFile.h"
 #include "console/TerminalText.h"
@@ -45,13 +48,14 @@ constexpr int EXIT_USAGE = 2;
 constexpr const char* USAGE =
     "Penggunaan: feedlot_console --plan [--db PATH] [--objective target|gain-cost|profit] [--price RP_PER_KG] "
     "[--intake predicted|class] [--limits FILE] [--standard sni|nrc] [--feeds N] [--animals FILE] "
-    "[--stock FILE [--days N]] [--json]\n";
+    "[--stock FILE [--days N]] [--json] [--html FILE]\n";
 
 struct Options {
     std::string dbPath;
     std::optional<std::string> limitsPath;
     std::optional<std::string> animalsPath;
     std::optional<std::string> stockPath;
+    std::optional<std::string> htmlPath;
     std::optional<double> days;
     std::optional<std::string> standard;
     std::optional<std::size_t> feedCount;
@@ -99,6 +103,8 @@ std::optional<Options> readOptions(const Invocation& invocation, std::ostream& e
             o.animalsPath = value;
         } else if (arg == "--stock") {
             o.stockPath = value;
+        } else if (arg == "--html") {
+            o.htmlPath = value;
         } else if (arg == "--days") {
             const std::optional<double> n = parseNumber(value);
             if (!n || *n < 1 || *n != std::floor(*n) || *n > 3660) return usage("--days harus bilangan bulat 1 sampai 3660");
@@ -586,6 +592,30 @@ void printReport(const HerdPlan& h, const std::string& databasePath, std::ostrea
     out.precision(precision);
 }
 
+std::string planHtml(const HerdPlan& h, const StockPlan& sp, const std::string& database, const std::string& standard,
+                     const std::string& limits, const std::string& options, const std::vector<ChartScript>& library) {
+    std::vector<PlanPenRecord> pens;
+    for (const PenResult& pen : h.pens) {
+        PlanPenRecord record{pen.pen, penGroups(h, pen), &pen.plan, {}};
+        record.costs = penCostCurve(h.request, record.groups, pen.plan);
+        pens.push_back(std::move(record));
+    }
+    HtmlDocument document;
+    document.title = "Rencana Ransum per Kandang";
+    document.header = {
+        {"Database", database + " (hanya baca)"},
+        {"Standar", standard},
+        {"Basis", "per ekor per hari; ransum dalam % BK"},
+        {"Berkas batas", limits},
+        {"Tujuan", objectiveName(h.request.objective)},
+        {"Opsi", options},
+        {"Tanggal", reportDate()},
+        {"Versi program", reportVersions(library)},
+    };
+    document.sections = planSections(h.request.feeds, pens, sp.requested ? &sp.result : nullptr);
+    return renderHtml(document, library);
+}
+
 } // namespace
 
 int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& err) {
@@ -593,6 +623,22 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
     if (!parsed) return EXIT_USAGE;
     const Options& options = *parsed;
     if (options.basisGiven) err << "Catatan: --basis tidak berlaku untuk --plan; semua tujuan per ekor per hari.\n";
+
+    // The report's file and the chart library come first, so a path that
+    // cannot be written stops the run before any work.
+    std::optional<ReportFile> htmlFile;
+    std::vector<ChartScript> library;
+    if (options.htmlPath) {
+        std::vector<std::string> inputs = {resolveDatabasePath(options.dbPath)};
+        for (const std::optional<std::string>& input : {options.limitsPath, options.animalsPath, options.stockPath})
+            if (input) inputs.push_back(*input);
+        std::string error;
+        htmlFile.emplace(*options.htmlPath);
+        if (!prepareReport(*htmlFile, *options.htmlPath, inputs, library, error)) {
+            err << "Galat: --html: " << error << '\n';
+            return EXIT_USAGE;
+        }
+    }
 
     std::string limitsText;
     RationLimits limits;
@@ -704,6 +750,18 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
 
     StockPlan stockPlan;
     if (options.stockPath) stockPlan = coupleHerd(plan, stocks, options.days.value_or(30.0));
+    if (htmlFile) {
+        std::string invocation = "--plan";
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) != "--plan") invocation += std::string(" ") + argv[i];
+        std::string error;
+        if (!htmlFile->commit(planHtml(plan, stockPlan, path, request.standard.name,
+                                       options.limitsPath.value_or("(tidak ada)"), invocation, library),
+                              error)) {
+            err << "Galat: --html: " << error << '\n';
+            return EXIT_NO_PLAN;
+        }
+    }
     if (options.json) {
         nlohmann::ordered_json doc = toJson(plan);
         if (stockPlan.requested) {

@@ -15,13 +15,13 @@
 namespace Tarvello::console {
 
 // The plan's options, in groups: what is planned, the inputs, the stock
-// coupling, the mixer sheet, and the outputs.
+// coupling, and the outputs.
 inline constexpr OptionSpec PLAN_OPTIONS[] = {
     {"--objective", true}, {"--price", true}, {"--intake", true},
     {"--limits", true},    {"--standard", true}, {"--basis", true},
     {"--feeds", true},     {"--animals", true},
     {"--stock", true},     {"--days", true},
-    {"--json", false},
+    {"--json", false},     {"--html", true},
 };
 
 int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& err);

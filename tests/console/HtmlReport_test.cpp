@@ -1,7 +1,8 @@
-// The HTML report of `feedlot_console --formulate --html FILE`: its escaping,
-// the file it writes, and the page itself in a real headless Chromium (the
-// demo formulation, a sweep, an infeasible request and a hostile feed name),
-// whose figures are checked against the JSON document of the same run.
+// The HTML report of `feedlot_console --formulate --html FILE` and of
+// `--plan --html FILE`: its escaping, the file it writes, and the page itself
+// in a real headless Chromium (the demo formulation, a sweep, an infeasible
+// request, a hostile feed name and the demo plan), whose figures are checked
+// against the JSON document of the same run.
 
 #include "console/ChartLibrary.h"
 #include "console/HtmlReport.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@ using console::escapeHtml;
 using console::scriptJson;
 
 const std::string LIMITS = sourcePath("data/ration-limits.json").string();
+const std::string STOCKS = sourcePath("data/stock-example.json").string();
 const std::string HOSTILE = "<script>alert(1)</script>";
 // Quotes, a line separator and markup that would fetch and run if it were
 // ever taken as HTML.
@@ -104,6 +107,10 @@ protected:
         args.insert(args.begin(), {"--formulate", "--db", database.empty() ? db : database});
         return runConsole(args, dir.path());
     }
+    RunResult runPlan(std::vector<std::string> args, const std::string& database = "") {
+        args.insert(args.begin(), {"--plan", "--db", database.empty() ? db : database});
+        return runConsole(args, dir.path());
+    }
 
     TempDir dir;
     const std::string db = dir.file("tarvello_desktop.db");
@@ -175,6 +182,101 @@ TEST_F(HtmlFileTest, MissingChartLibraryIsAUsageError) {
     EXPECT_FALSE(fs::exists(dir.file("laporan.html")));
 }
 
+// Each chart's specification as the page holds it, by chart id.
+std::map<std::string, json> chartSpecs(const std::string& html) {
+    std::map<std::string, json> specs;
+    const std::string open = "<script type=\"application/json\" data-chart=\"chart-";
+    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const std::size_t idEnd = html.find('"', at + open.size());
+        const std::size_t body = html.find('>', idEnd) + 1;
+        const std::size_t end = html.find("</script>", body);
+        specs[html.substr(at + open.size(), idEnd - at - open.size())] = json::parse(html.substr(body, end - body), nullptr, false);
+    }
+    return specs;
+}
+
+// A plan's report stops before any work on a path it cannot write, leaves
+// the JSON document as it was, and draws the very figures of that document:
+// each group's weight curve, each pen's optimum density and its cost per kg
+// of gain, breakpoints and no other densities, the herd's cost per day and
+// the stocks.
+TEST_F(HtmlFileTest, PlanReportDrawsThePlanJsonFigures) {
+    const std::string missingDb = dir.file("tidak-ada.db");
+    const RunResult refused = runPlan({"--html", dir.file("tidak-ada/rencana.html")}, missingDb);
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("Galat: --html: "), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_FALSE(fs::exists(missingDb));
+
+    const std::string report = dir.file("rencana.html");
+    const std::vector<std::string> args = {"--limits", LIMITS, "--objective", "gain-cost", "--stock", STOCKS, "--json"};
+    const RunResult plain = runPlan(args);
+    std::vector<std::string> withHtml = args;
+    withHtml.insert(withHtml.end(), {"--html", report});
+    const RunResult result = runPlan(withHtml);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, plain.out);
+    const json doc = json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded());
+    std::map<std::string, json> specs = chartSpecs(readFile(report));
+    for (const char* id : {"bobot", "biaya-energi", "biaya-kawanan", "stok", "stok-bayangan"})
+        ASSERT_TRUE(specs.count(id) && specs[id].is_object()) << id;
+
+    std::map<std::string, std::vector<double>> curves;
+    for (const json& v : specs["bobot"]["data"]["values"]) curves[v["kelompok"]].push_back(v["bobot"]);
+    std::map<std::string, double> herdCost;
+    for (const json& v : specs["biaya-kawanan"]["data"]["values"]) herdCost[v["kelompok"]] += v["biaya"].get<double>();
+    std::map<std::string, int> groupsInPen;
+    for (const json& g : doc["groups"]) ++groupsInPen[g["pen"]];
+
+    std::size_t planned = 0;
+    double totalCost = 0.0;
+    for (const json& g : doc["groups"]) {
+        if (g["status"] != "planned") continue;
+        ++planned;
+        const std::string pen = g["pen"], group = pen + " / " + g["class_id"].get<std::string>();
+        EXPECT_EQ(curves[group], g["weight_curve_kg"].get<std::vector<double>>()) << group;
+        const double cost = g["head"].get<double>() * g["total_cost_per_head_day"].get<double>();
+        EXPECT_NEAR(herdCost[group], cost, 1e-9 * cost) << group;
+        totalCost += herdCost[group];
+
+        std::vector<double> breakpoints;
+        int optima = 0;
+        for (const json& v : specs["biaya-energi"]["data"]["values"]) {
+            if (v["kandang"] != pen) continue;
+            if (v["titik"] == "titik patah") breakpoints.push_back(v["kepadatan"]);
+            if (v["titik"] != "optimum terpilih") continue;
+            ++optima;
+            EXPECT_EQ(v["kepadatan"], g["nem_density"]) << pen;
+            // A pen of one group: its cost per kg of gain is the group's.
+            if (groupsInPen[pen] == 1) {
+                EXPECT_NEAR(v["biaya"].get<double>(), g["cost_per_kg_gain"].get<double>(),
+                            1e-9 * g["cost_per_kg_gain"].get<double>()) << pen;
+            }
+        }
+        EXPECT_EQ(optima, 1) << pen;
+        std::vector<double> reported;
+        for (const json& b : g["breakpoints"])
+            if (b != g["nem_density"]) reported.push_back(b);
+        std::sort(reported.begin(), reported.end());
+        EXPECT_EQ(breakpoints, reported) << pen;
+    }
+    ASSERT_GT(planned, 0u);
+    EXPECT_EQ(curves.size(), planned);
+    EXPECT_NEAR(totalCost, doc["totals"]["total_cost_per_day"].get<double>(), 1e-9 * totalCost);
+
+    const json& stocks = doc["stocks"];
+    const json& used = specs["stok"]["data"]["values"];
+    const json& shadow = specs["stok-bayangan"]["data"]["values"];
+    ASSERT_EQ(used.size(), stocks.size());
+    ASSERT_EQ(shadow.size(), stocks.size());
+    for (std::size_t i = 0; i < stocks.size(); ++i) {
+        EXPECT_EQ(used[i]["dipakai"], stocks[i]["used_kg"]) << i;
+        EXPECT_EQ(used[i]["tersedia"], stocks[i]["available_kg"]) << i;
+        EXPECT_EQ(shadow[i]["nilai"], stocks[i]["shadow_price_per_kg"]) << i;
+    }
+}
+
 // ---- In the browser ----------------------------------------------------------
 
 // One browser for the whole suite; each test opens its own page.
@@ -192,10 +294,10 @@ protected:
 
     // Runs the console with --json and --html, and opens the report; the
     // page must draw every chart with no error, no request and no dialog.
-    json runAndOpen(std::vector<std::string> args, const std::string& name, int expectedStatus) {
+    json runAndOpen(std::vector<std::string> args, const std::string& name, int expectedStatus, bool plan = false) {
         const std::string report = dir.file(name + ".html");
         args.insert(args.end(), {"--json", "--html", report});
-        const RunResult result = run(args);
+        const RunResult result = plan ? runPlan(args) : run(args);
         EXPECT_EQ(result.status, expectedStatus) << result.err;
         const Browser::Visit visit = browser->open("file://" + report, "data-charts");
         EXPECT_EQ(visit.ready, "ok") << name;
@@ -218,6 +320,24 @@ protected:
         const json n = browser->evaluate("document.querySelectorAll('#chart-" + chart + " svg g.mark-" + kind +
                                          " > path, #chart-" + chart + " svg g.mark-" + kind + " > line').length");
         return n.is_number() ? n.get<int>() : -1;
+    }
+
+    // The screenshot decoded by the browser: its width, the share of pixels
+    // that are not near white, and how many colours it holds; null if it
+    // does not decode.
+    json screenshotInk() {
+        const std::string base64 = browser->screenshotBase64();
+        if (base64.size() < 1000) return nullptr;
+        return evaluate(
+            "new Promise(done => { const img = new Image(); img.onload = () => {"
+            " const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;"
+            " const g = c.getContext('2d'); g.drawImage(img, 0, 0);"
+            " const d = g.getImageData(0, 0, c.width, c.height).data; let inked = 0; const colours = new Set();"
+            " for (let i = 0; i < d.length; i += 4) { if (d[i] + d[i+1] + d[i+2] < 720) inked++;"
+            "   colours.add(d[i] << 16 | d[i+1] << 8 | d[i+2]); }"
+            " done({ inked: inked / (d.length / 4), colours: colours.size, width: img.width }); };"
+            " img.onerror = () => done(null); img.src = 'data:image/png;base64," +
+            base64 + "'; })");
     }
 
     json evaluate(const std::string& expression) { return browser->evaluate(expression); }
@@ -305,18 +425,7 @@ TEST_F(HtmlInBrowserTest, DemoFormulationDrawsTheJsonFiguresAndPrintsOnA4) {
 
     // The screenshot is a picture, not an empty page: decoded by the
     // browser, a fair share of its pixels are neither white nor one colour.
-    const std::string base64 = browser->screenshotBase64();
-    ASSERT_GT(base64.size(), 1000u);
-    const json picture = evaluate(
-        "new Promise(done => { const img = new Image(); img.onload = () => {"
-        " const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;"
-        " const g = c.getContext('2d'); g.drawImage(img, 0, 0);"
-        " const d = g.getImageData(0, 0, c.width, c.height).data; let inked = 0; const colours = new Set();"
-        " for (let i = 0; i < d.length; i += 4) { if (d[i] + d[i+1] + d[i+2] < 720) inked++;"
-        "   colours.add(d[i] << 16 | d[i+1] << 8 | d[i+2]); }"
-        " done({ inked: inked / (d.length / 4), colours: colours.size, width: img.width }); };"
-        " img.onerror = () => done(null); img.src = 'data:image/png;base64," +
-        base64 + "'; })");
+    const json picture = screenshotInk();
     ASSERT_TRUE(picture.is_object()) << "the screenshot did not decode";
     EXPECT_GE(picture["width"].get<int>(), 900);
     EXPECT_GT(picture["inked"].get<double>(), 0.03);
@@ -395,6 +504,38 @@ TEST_F(HtmlInBrowserTest, InfeasibleRequestShowsTheConflictAndTheGaps) {
 
 // Feed names that are markup show as text in the tables and the chart
 // legend; nothing runs, opens or loads.
+// The demo plan with the example stocks: one line per planned group in the
+// weight chart, one optimum per pen, one bar per stock, and a page that is
+// not blank.
+TEST_F(HtmlInBrowserTest, DemoPlanDrawsOneLinePerGroup) {
+    const json doc = runAndOpen({"--limits", LIMITS, "--stock", STOCKS}, "rencana-demo", 0, true);
+    ASSERT_FALSE(doc.is_discarded());
+    std::set<std::string> pens;
+    int groups = 0;
+    for (const json& g : doc["groups"]) {
+        if (g["status"] != "planned") continue;
+        ++groups;
+        pens.insert(g["pen"].get<std::string>());
+    }
+    ASSERT_GT(groups, 1);
+    EXPECT_EQ(shapes("bobot", "line"), groups);
+    EXPECT_EQ(shapes("biaya-energi", "line"), static_cast<int>(pens.size()));
+    const json diamonds = evaluate(
+        "[...document.querySelectorAll('#chart-biaya-energi svg [aria-roledescription=\"point\"]')]"
+        ".filter(e => (e.getAttribute('aria-label') || '').includes('optimum terpilih')).length");
+    EXPECT_EQ(diamonds, static_cast<int>(pens.size()));
+    EXPECT_EQ(marks("biaya-kawanan", "bar"), 2 * groups);
+    EXPECT_EQ(marks("stok", "bar"), static_cast<int>(doc["stocks"].size()));
+
+    // Not blank: a fair share of the screenshot is inked, in many colours.
+    const json picture = screenshotInk();
+    ASSERT_TRUE(picture.is_object()) << "the screenshot did not decode";
+    EXPECT_GT(picture["inked"].get<double>(), 0.03);
+    EXPECT_GT(picture["colours"].get<int>(), 16);
+    const json painted = evaluate("[...document.querySelectorAll('#chart-bobot svg path')].filter(p => p.getBBox().width > 100).length");
+    EXPECT_GE(painted, groups);
+}
+
 TEST_F(HtmlInBrowserTest, HostileFeedNamesShowAsText) {
     execSql(db, "UPDATE feeds SET name = '" + HOSTILE + "' WHERE id = 'feed_onggok';"
                 "UPDATE feeds SET name = '" + std::regex_replace(HOSTILE_TOO, std::regex("'"), "''") +
