@@ -275,4 +275,14 @@ void warnUnknownOptions(std::ostream& err, const Invocation& invocation) {
     }
 }
 
+std::string invocationText(const Invocation& invocation) {
+    std::string text(modeSpec(invocation.mode).flag);
+    if (!invocation.databasePath.empty()) text += " --db " + invocation.databasePath;
+    for (const GivenOption& given : invocation.options) {
+        text += " " + given.name;
+        if (!given.value.empty()) text += " " + given.value;
+    }
+    return text;
+}
+
 } // namespace Tarvello::console

@@ -84,6 +84,10 @@ Invocation parseCommandLine(int argc, const char* const* argv);
 // The mode's row; every ConsoleMode has one.
 const ModeSpec& modeSpec(ConsoleMode mode);
 
+// The command line as the invocation read it (mode flag, --db, options in
+// order), for a report's header.
+std::string invocationText(const Invocation& invocation);
+
 // The texts of the help and version modes, for standard output.
 void printUsage(std::ostream& out);
 void printVersion(std::ostream& out);

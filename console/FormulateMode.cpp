@@ -52,17 +52,6 @@ std::string geneticComparisonGap(const FormulationRequest& request, const std::o
     return {};
 }
 
-// The command line as the invocation read it, for the report's header.
-std::string optionsText(const Invocation& invocation) {
-    std::string text = "--formulate";
-    if (!invocation.databasePath.empty()) text += " --db " + invocation.databasePath;
-    for (const GivenOption& given : invocation.options) {
-        text += " " + given.name;
-        if (!given.value.empty()) text += " " + given.value;
-    }
-    return text;
-}
-
 std::string htmlReport(const ReportHeading& heading, const std::string& options,
                        const std::vector<ChartScript>& library, const FormulationRequest& request,
                        const FormulationResult& result, const SweepResult* sweep, const std::string& sweepTarget) {
@@ -265,7 +254,7 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
     if (htmlFile) {
         const bool hasSweep = sweep && sweep->status == SweepStatus::Done;
         std::string error;
-        if (!htmlFile->commit(htmlReport(heading, optionsText(invocation), library, request, result,
+        if (!htmlFile->commit(htmlReport(heading, invocationText(invocation), library, request, result,
                                          hasSweep ? &*sweep : nullptr, options.sweep ? options.sweep->target : ""),
                               error)) {
             err << "Galat: --html: " << error << '\n';

@@ -751,12 +751,9 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
     StockPlan stockPlan;
     if (options.stockPath) stockPlan = coupleHerd(plan, stocks, options.days.value_or(30.0));
     if (htmlFile) {
-        std::string invocation = "--plan";
-        for (int i = 1; i < argc; ++i)
-            if (std::string(argv[i]) != "--plan") invocation += std::string(" ") + argv[i];
         std::string error;
         if (!htmlFile->commit(planHtml(plan, stockPlan, path, request.standard.name,
-                                       options.limitsPath.value_or("(tidak ada)"), invocation, library),
+                                       options.limitsPath.value_or("(tidak ada)"), invocationText(invocation), library),
                               error)) {
             err << "Galat: --html: " << error << '\n';
             return EXIT_NO_PLAN;
