@@ -6,19 +6,6 @@
 
 namespace Tarvello::console {
 
-namespace {
-
-std::optional<double> parseNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-} // namespace
-
 std::optional<std::size_t> parseCount(const std::string& text, std::size_t largest) {
     if (text.empty() || text.size() > 18) return std::nullopt;
     std::size_t value = 0;
@@ -106,6 +93,15 @@ std::optional<FormulateOptions> readFormulateOptions(const Invocation& invocatio
         }
     }
     return options;
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 } // namespace Tarvello::console

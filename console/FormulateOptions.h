@@ -54,6 +54,9 @@ std::optional<FormulateOptions> readFormulateOptions(const Invocation& invocatio
 // are taken from the right.
 std::optional<SweepRequest> parseSweep(const std::string& text, std::string& error);
 
+// A whole text that strtod reads as a finite number; none otherwise.
+std::optional<double> parseNumber(const std::string& text);
+
 // A plain decimal count: digits only, no sign, no hex, no exponent.
 std::optional<std::size_t> parseCount(const std::string& text, std::size_t largest);
 

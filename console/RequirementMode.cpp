@@ -4,6 +4,7 @@
 #include "console/RequirementMode.h"
 
 #include "console/AnimalDefaultsFile.h"
+#include "console/FormulateOptions.h"
 #include "console/GrowthJson.h"
 
 #include <cerrno>
@@ -22,15 +23,6 @@ constexpr int EXIT_USAGE = 2;
 constexpr const char* USAGE =
     "Penggunaan: feedlot_console --requirement --weight KG --gain KG_PER_HARI [--mature KG] "
     "[--sex steer|heifer|bull] [--breed-factor F] [--nem MCAL_PER_KG] [--json]\n";
-
-std::optional<double> parseNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno != 0) return std::nullopt;
-    return value;
-}
 
 const char* sexName(AnimalSex sex) {
     switch (sex) {
