@@ -20,13 +20,13 @@ namespace {
 
 constexpr const char* PROGRAM = "feedlot_console";
 
-constexpr OptionSpec NO_OPTIONS[] = {{"", false}};
+constexpr OptionRule NO_OPTIONS[] = {{"", false}};
 
 // Modes that need no options of their own get an empty span.
-const ModeSpec MODES[] = {
-    {ConsoleMode::Report, "", std::span<const OptionSpec>(NO_OPTIONS, 0), false},
-    {ConsoleMode::Help, "--help", std::span<const OptionSpec>(NO_OPTIONS, 0), false},
-    {ConsoleMode::Version, "--version", std::span<const OptionSpec>(NO_OPTIONS, 0), false},
+const ModeRow MODES[] = {
+    {ConsoleMode::Report, "", std::span<const OptionRule>(NO_OPTIONS, 0), false},
+    {ConsoleMode::Help, "--help", std::span<const OptionRule>(NO_OPTIONS, 0), false},
+    {ConsoleMode::Version, "--version", std::span<const OptionRule>(NO_OPTIONS, 0), false},
     {ConsoleMode::Formulate, "--formulate", FORMULATE_OPTIONS, true},
     {ConsoleMode::Requirement, "--requirement", REQUIREMENT_OPTIONS, true},
     {ConsoleMode::Plan, "--plan", PLAN_OPTIONS, true},
@@ -47,8 +47,8 @@ bool isInfoFlag(std::string_view name) { return name == "--help" || name == "-h"
 // Whether any mode's option of this name takes a value, so that the mode
 // search does not take that value for a mode flag.
 bool anyModeTakesValue(std::string_view name) {
-    for (const ModeSpec& spec : MODES) {
-        for (const OptionSpec& option : spec.options) {
+    for (const ModeRow& row : MODES) {
+        for (const OptionRule& option : row.options) {
             if (option.name == name) return option.takesValue;
         }
     }
@@ -71,10 +71,10 @@ ConsoleMode chooseMode(int argc, const char* const* argv) {
             continue;
         }
         bool isModeFlag = false;
-        for (const ModeSpec& spec : MODES) {
-            if (!spec.flag.empty() && spec.flag == name && spec.mode != ConsoleMode::Help &&
-                spec.mode != ConsoleMode::Version) {
-                if (!chosen) chosen = spec.mode;
+        for (const ModeRow& row : MODES) {
+            if (!row.flag.empty() && row.flag == name && row.mode != ConsoleMode::Help &&
+                row.mode != ConsoleMode::Version) {
+                if (!chosen) chosen = row.mode;
                 isModeFlag = true;
             }
         }
@@ -94,9 +94,9 @@ std::optional<std::string> Invocation::last(std::string_view name) const {
 
 bool Invocation::has(std::string_view name) const { return last(name).has_value(); }
 
-const ModeSpec& modeSpec(ConsoleMode mode) {
-    for (const ModeSpec& spec : MODES) {
-        if (spec.mode == mode) return spec;
+const ModeRow& modeRow(ConsoleMode mode) {
+    for (const ModeRow& row : MODES) {
+        if (row.mode == mode) return row;
     }
     return MODES[0];
 }
@@ -104,7 +104,7 @@ const ModeSpec& modeSpec(ConsoleMode mode) {
 Invocation parseCommandLine(int argc, const char* const* argv) {
     Invocation result;
     result.mode = chooseMode(argc, argv);
-    const ModeSpec& spec = modeSpec(result.mode);
+    const ModeRow& row = modeRow(result.mode);
     auto noteError = [&](std::string message) {
         if (result.error.empty()) result.error = std::move(message);
     };
@@ -130,13 +130,13 @@ Invocation parseCommandLine(int argc, const char* const* argv) {
             }
             continue;
         }
-        bool isFlag = isInfoFlag(name) || (!spec.flag.empty() && name == spec.flag);
+        bool isFlag = isInfoFlag(name) || (!row.flag.empty() && name == row.flag);
         if (isFlag) {
             if (attached) noteError(std::string(name) + " tidak menerima nilai");
             continue;
         }
-        const OptionSpec* known = nullptr;
-        for (const OptionSpec& option : spec.options) {
+        const OptionRule* known = nullptr;
+        for (const OptionRule& option : row.options) {
             if (option.name == name) known = &option;
         }
         if (!known) {
@@ -276,7 +276,7 @@ void warnUnknownOptions(std::ostream& err, const Invocation& invocation) {
 }
 
 std::string invocationText(const Invocation& invocation) {
-    std::string text(modeSpec(invocation.mode).flag);
+    std::string text(modeRow(invocation.mode).flag);
     if (!invocation.databasePath.empty()) text += " --db " + invocation.databasePath;
     for (const GivenOption& given : invocation.options) {
         text += " " + given.name;

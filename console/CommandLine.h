@@ -39,15 +39,15 @@ enum class ConsoleMode {
 };
 
 // An option a mode accepts. A flag takes no value.
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // with its dashes: "--limits"
     bool takesValue = false;
 };
 
-struct ModeSpec {
+struct ModeRow {
     ConsoleMode mode;
     std::string_view flag;  // "--formulate"; empty for the default run
-    std::span<const OptionSpec> options;
+    std::span<const OptionRule> options;
     // Refuse unknown options and operands (exit 2) instead of warning.
     bool strict = true;
 };
@@ -82,7 +82,7 @@ struct Invocation {
 Invocation parseCommandLine(int argc, const char* const* argv);
 
 // The mode's row; every ConsoleMode has one.
-const ModeSpec& modeSpec(ConsoleMode mode);
+const ModeRow& modeRow(ConsoleMode mode);
 
 // The command line as the invocation read it (mode flag, --db, options in
 // order), for a report's header.

@@ -11,7 +11,7 @@
 
 namespace Tarvello::console {
 
-inline constexpr OptionSpec FORMULATE_OPTIONS[] = {
+inline constexpr OptionRule FORMULATE_OPTIONS[] = {
     {"--limits", true}, {"--standard", true}, {"--basis", true},
     {"--feeds", true},  {"--sweep", true},    {"--json", false},
     {"--confidence", true}, {"--variability", true},

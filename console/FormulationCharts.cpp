@@ -1,4 +1,4 @@
-// Every chart here is a Vega-Lite specification whose data are the result's
+// Every chart here is a Vega-Lite chart layout whose data are the result's
 // records as inline values. Field names and the few expressions are ours;
 // feed names and ids travel only as data values.
 
@@ -100,7 +100,7 @@ private:
 } // namespace
 
 // Shared by every report's charts: one font, no frame, readable labels.
-nlohmann::ordered_json baseChartSpec() {
+nlohmann::ordered_json chartLayoutBase() {
     return json{
         {"$schema", "https://vega.github.io/schema/vega-lite/v6.json"},
         {"config",
@@ -113,7 +113,7 @@ nlohmann::ordered_json baseChartSpec() {
 
 namespace {
 
-json baseSpec() { return baseChartSpec(); }
+json baseLayout() { return chartLayoutBase(); }
 
 json quantity(const std::string& field, const std::string& title) {
     return json{{"field", field}, {"type", "quantitative"}, {"title", title}};
@@ -129,14 +129,14 @@ HtmlChart compositionChart(const FormulationResult& r) {
         values.push_back({{"pakan", f.name}, {"basis", "As-fed"}, {"persen", f.asFedPct}, {"urut", order}});
         ++order;
     }
-    json spec = baseSpec();
-    spec["width"] = WIDTH;
-    spec["height"] = {{"step", 38}};
-    spec["data"] = {{"values", values}};
-    spec["transform"] = json::array(
+    json layout = baseLayout();
+    layout["width"] = WIDTH;
+    layout["height"] = {{"step", 38}};
+    layout["data"] = {{"values", values}};
+    layout["transform"] = json::array(
         {{{"stack", "persen"}, {"groupby", {"basis"}}, {"sort", {{{"field", "urut"}}}}, {"as", {"awal", "akhir"}}},
          {{"calculate", "(datum.awal + datum.akhir) / 2"}, {"as", "tengah"}}});
-    spec["encoding"] = {{"y", {{"field", "basis"}, {"type", "nominal"}, {"title", "Basis"}, {"sort", nullptr}}}};
+    layout["encoding"] = {{"y", {{"field", "basis"}, {"type", "nominal"}, {"title", "Basis"}, {"sort", nullptr}}}};
     json bars = {
         {"mark", {{"type", "bar"}, {"stroke", "white"}, {"strokeWidth", 0.5}}},
         {"encoding",
@@ -154,8 +154,8 @@ HtmlChart compositionChart(const FormulationResult& r) {
         {"encoding", {{"x", {{"field", "tengah"}, {"type", "quantitative"}}},
                       {"text", {{"field", "persen"}, {"type", "quantitative"}, {"format", ".1f"}}}}},
     };
-    spec["layer"] = {bars, labels};
-    return {"komposisi", "Komposisi ransum: bagian tiap bahan pakan (% BK dan % as-fed)", spec};
+    layout["layer"] = {bars, labels};
+    return {"komposisi", "Komposisi ransum: bagian tiap bahan pakan (% BK dan % as-fed)", layout};
 }
 
 HtmlTable compositionTable(const FormulationResult& r) {
@@ -238,11 +238,11 @@ HtmlChart nutrientChart(const FormulationResult& r) {
         }
         rows.push_back({{"width", WIDTH}, {"height", 24}, {"layer", layers}});
     }
-    json spec = baseSpec();
-    spec["vconcat"] = rows;
-    spec["spacing"] = 6;
-    spec["resolve"] = {{"scale", {{"x", "independent"}, {"color", "shared"}}}};
-    return {"nutrien", "Tiga belas nutrien ransum terhadap batasnya (pita hijau: rentang yang diizinkan)", spec};
+    json layout = baseLayout();
+    layout["vconcat"] = rows;
+    layout["spacing"] = 6;
+    layout["resolve"] = {{"scale", {{"x", "independent"}, {"color", "shared"}}}};
+    return {"nutrien", "Tiga belas nutrien ransum terhadap batasnya (pita hijau: rentang yang diizinkan)", layout};
 }
 
 HtmlTable nutrientTable(const FormulationResult& r) {
@@ -285,11 +285,11 @@ HtmlSection shadowSection(const FormulationResult& r, const Naming& naming) {
         table.rows.push_back({naming.label(b->name), kindWord(b->kind), number2(b->bound), Naming::unit(b->name),
                               number2(b->shadowPrice)});
     }
-    json spec = baseSpec();
-    spec["width"] = WIDTH - 120;
-    spec["height"] = {{"step", 22}};
-    spec["data"] = {{"values", values}};
-    spec["layer"] = json::array(
+    json layout = baseLayout();
+    layout["width"] = WIDTH - 120;
+    layout["height"] = {{"step", 22}};
+    layout["data"] = {{"values", values}};
+    layout["layer"] = json::array(
         {{{"mark", "bar"},
           {"encoding",
            {{"y", {{"field", "batas"}, {"type", "nominal"}, {"title", "Batas"}, {"sort", {{"field", "urut"}, {"op", "min"}}}}},
@@ -301,7 +301,7 @@ HtmlSection shadowSection(const FormulationResult& r, const Naming& naming) {
           {"encoding", {{"y", {{"field", "batas"}, {"type", "nominal"}, {"sort", {{"field", "urut"}, {"op", "min"}}}}},
                         {"x", {{"field", "harga"}, {"type", "quantitative"}}},
                         {"text", {{"field", "harga"}, {"type", "quantitative"}, {"format", ".2f"}}}}}}});
-    section.charts.push_back({"harga-bayangan", "Batas mengikat, diurutkan menurut besar harga bayangannya", spec});
+    section.charts.push_back({"harga-bayangan", "Batas mengikat, diurutkan menurut besar harga bayangannya", layout});
     section.tables.push_back(table);
     return section;
 }
@@ -330,17 +330,17 @@ HtmlSection excludedSection(const FormulationResult& r) {
     }
     const json y = {{"field", "pakan"}, {"type", "nominal"}, {"title", "Bahan pakan"},
                     {"sort", {{"field", "urut"}, {"op", "min"}}}};
-    json spec = baseSpec();
-    spec["width"] = WIDTH - 260;
-    spec["height"] = {{"step", 24}};
-    spec["data"] = {{"values", values}};
-    spec["encoding"] = {{"y", y}};
-    spec["layer"] = json::array(
+    json layout = baseLayout();
+    layout["width"] = WIDTH - 260;
+    layout["height"] = {{"step", 24}};
+    layout["data"] = {{"values", values}};
+    layout["encoding"] = {{"y", y}};
+    layout["layer"] = json::array(
         {{{"mark", {{"type", "bar"}, {"color", "#e3a857"}}},
           {"encoding", {{"x", quantity("potongan", "Potongan harga untuk masuk (% dari harga kini)")}}}},
          {{"mark", {{"type", "text"}, {"align", "left"}, {"dx", 4}, {"fontSize", 10}}},
           {"encoding", {{"x", {{"field", "potongan"}, {"type", "quantitative"}}}, {"text", {{"field", "label"}}}}}}});
-    section.charts.push_back({"pakan-di-luar", "Potongan harga yang diperlukan tiap pakan untuk masuk ransum", spec});
+    section.charts.push_back({"pakan-di-luar", "Potongan harga yang diperlukan tiap pakan untuk masuk ransum", layout});
     section.tables.push_back(table);
     return section;
 }
@@ -440,7 +440,7 @@ HtmlSection sweepSection(const FormulationResult& r, const SweepResult& sweep, c
                               {"mark", {{"type", "rule"}, {"color", "#000000"}, {"strokeWidth", 2}}},
                               {"encoding", {{"x", {{"field", "nilai"}, {"type", "quantitative"}}}}}});
         }
-        json cost = baseSpec();
+        json cost = baseLayout();
         cost["width"] = WIDTH;
         cost["height"] = 220;
         cost["layer"] = layers;
@@ -449,7 +449,7 @@ HtmlSection sweepSection(const FormulationResult& r, const SweepResult& sweep, c
                                   "garis hitam: nilai pertama yang tidak layak",
                                   cost});
 
-        json area = baseSpec();
+        json area = baseLayout();
         area["width"] = WIDTH;
         area["height"] = 200;
         area["data"] = {{"values", shares}};
@@ -498,12 +498,12 @@ HtmlSection infeasibleSection(const FormulationResult& r, const Naming& naming) 
     if (!values.empty()) {
         const json y = {{"field", "batas"}, {"type", "nominal"}, {"title", "Batas"},
                         {"sort", {{"field", "urut"}, {"op", "min"}}}};
-        json spec = baseSpec();
-        spec["width"] = WIDTH - 160;
-        spec["height"] = {{"step", 26}};
-        spec["data"] = {{"values", values}};
-        spec["encoding"] = {{"y", y}};
-        spec["layer"] = json::array(
+        json layout = baseLayout();
+        layout["width"] = WIDTH - 160;
+        layout["height"] = {{"step", 26}};
+        layout["data"] = {{"values", values}};
+        layout["encoding"] = {{"y", y}};
+        layout["layer"] = json::array(
             {{{"mark", {{"type", "bar"}, {"color", "#f2b8b5"}, {"height", 14}}},
               {"encoding", {{"x", {{"field", "tercapai"}, {"type", "quantitative"}, {"title", "Tingkat (% dari nilai batas)"},
                                     {"scale", {{"zero", false}, {"padding", 20}}}}},
@@ -514,7 +514,7 @@ HtmlSection infeasibleSection(const FormulationResult& r, const Naming& naming) 
               {"encoding", {{"x", {{"field", "tercapai"}, {"type", "quantitative"}}}}}}});
         section.charts.push_back({"tidak-layak",
                                   "Jarak antara tiap batas (garis merah, 100 %) dan tingkat yang dapat dicapai (titik)",
-                                  spec});
+                                  layout});
     }
     section.tables.push_back(conflict);
     section.tables.push_back(reach);

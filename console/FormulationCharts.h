@@ -21,8 +21,8 @@ namespace Tarvello::console {
 // The cheapest excluded feeds charted.
 inline constexpr std::size_t EXCLUDED_CHARTED = 10;
 
-// A Vega-Lite specification with the reports' shared look and no chart yet.
-nlohmann::ordered_json baseChartSpec();
+// A Vega-Lite chart layout with the reports' shared look and no chart yet.
+nlohmann::ordered_json chartLayoutBase();
 
 // `sweep` may be null; `sweepTarget` names what it moved ("tdn_pct:min",
 // "price:<feed id>"). `feeds` are the request's, for the names of feeds

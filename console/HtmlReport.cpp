@@ -50,13 +50,13 @@ p.note { margin: 1mm 0; }
 )";
 
 // Draws every chart of the page; names stay data, the interpreter runs the
-// few expressions the specifications hold.
+// few expressions the chart layouts hold.
 constexpr const char* RUNNER = R"(
 (function () {
   var root = document.documentElement;
-  var specs = document.querySelectorAll('script[type="application/json"][data-chart]');
+  var layouts = document.querySelectorAll('script[type="application/json"][data-chart]');
   var drawn = [];
-  specs.forEach(function (node) {
+  layouts.forEach(function (node) {
     var target = document.getElementById(node.getAttribute('data-chart'));
     drawn.push(vegaEmbed(target, JSON.parse(node.textContent),
                          { renderer: 'svg', actions: false, ast: true }));
@@ -187,7 +187,7 @@ std::string renderHtml(const HtmlDocument& document, const std::vector<ChartScri
             const std::string id = "chart-" + escapeHtml(chart.id);
             html << "<figure>\n<figcaption>" << escapeHtml(chart.caption) << "</figcaption>\n<div class=\"chart\" id=\""
                  << id << "\"></div>\n<script type=\"application/json\" data-chart=\"" << id << "\">"
-                 << scriptJson(chart.spec) << "</script>\n</figure>\n";
+                 << scriptJson(chart.layout) << "</script>\n</figure>\n";
         }
         for (const HtmlTable& table : section.tables) writeTable(html, table);
         html << "</section>\n";

@@ -2,14 +2,14 @@
 // One self-contained HTML report: a header, then sections of notes, charts
 // and tables. Every script and style is inline and nothing is fetched; the
 // page forbids any fetch by its content security policy. Charts are
-// Vega-Lite specifications with their data as inline values, drawn by the
+// Vega-Lite chart layouts with their data as inline values, drawn by the
 // chart library the caller hands in (ChartLibrary.h), as SVG.
 //
 // Escaping, which this unit owns: every text in the header, the notes and
-// the tables is escaped for HTML; every specification goes into the page as
+// the tables is escaped for HTML; every chart layout goes into the page as
 // JSON with <, >, &, U+2028 and U+2029 written as \uXXXX, so no text can end
 // its script element. Callers put names (feeds, pens, limit sources) only
-// into data values, never into a specification's expressions.
+// into data values, never into a chart layout's expressions.
 //
 // The page sets data-charts on <html> to "ok" once every chart is drawn, or
 // to "error" (with the error on the console), for whoever waits on it.
@@ -29,7 +29,7 @@ struct HtmlChart {
     // Unique in the report; the chart's element is "chart-<id>".
     std::string id;
     std::string caption;
-    nlohmann::ordered_json spec;
+    nlohmann::ordered_json layout;
 };
 
 struct HtmlTable {

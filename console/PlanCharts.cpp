@@ -1,4 +1,4 @@
-// Every chart is a Vega-Lite specification whose data are the plan's records
+// Every chart is a Vega-Lite chart layout whose data are the plan's records
 // as inline values; pen, class and feed names travel only as data values.
 
 #include "console/PlanCharts.h"
@@ -61,17 +61,17 @@ HtmlSection growthSection(const std::vector<PlanPenRecord>& pens) {
         section.notes.push_back("Tidak ada kelompok yang direncanakan.");
         return section;
     }
-    json spec = baseChartSpec();
-    spec["width"] = WIDTH;
-    spec["height"] = 260;
-    spec["data"] = {{"values", values}};
-    spec["mark"] = {{"type", "line"}, {"interpolate", "linear"}};
-    spec["encoding"] = {{"x", quantity("hari", "Hari sejak hari ini (hari)")},
+    json layout = chartLayoutBase();
+    layout["width"] = WIDTH;
+    layout["height"] = 260;
+    layout["data"] = {{"values", values}};
+    layout["mark"] = {{"type", "line"}, {"interpolate", "linear"}};
+    layout["encoding"] = {{"x", quantity("hari", "Hari sejak hari ini (hari)")},
                         {"y", {{"field", "bobot"}, {"type", "quantitative"}, {"title", "Bobot hidup perkiraan (kg)"},
                                {"scale", {{"zero", false}}}}},
                         {"color", {{"field", "kelompok"}, {"type", "nominal"}, {"title", "Kandang / kelas"},
                                    {"legend", {{"orient", "bottom"}, {"columns", 2}}}}}};
-    section.charts.push_back({"bobot", "Bobot perkiraan tiap kelompok sampai bobot target, satu garis per kelompok", spec});
+    section.charts.push_back({"bobot", "Bobot perkiraan tiap kelompok sampai bobot target, satu garis per kelompok", layout});
     section.tables.push_back(table);
     return section;
 }
@@ -120,12 +120,12 @@ HtmlSection densitySection(const std::vector<PlanPenRecord>& pens) {
                                  {"range", {"square", "circle", "diamond"}}}},
                       {"legend", {{"orient", "right"}}}}},
            {"size", {{"condition", {{"test", "datum.titik === 'optimum terpilih'"}, {"value", 160}}}, {"value", 40}}}}}});
-    json spec = baseChartSpec();
-    spec["width"] = WIDTH;
-    spec["height"] = 260;
-    spec["data"] = {{"values", values}};
-    spec["layer"] = layers;
-    section.charts.push_back({"biaya-energi", "Biaya per kg PBB terhadap kepadatan NEm ransum; belah ketupat besar: optimum terpilih", spec});
+    json layout = chartLayoutBase();
+    layout["width"] = WIDTH;
+    layout["height"] = 260;
+    layout["data"] = {{"values", values}};
+    layout["layer"] = layers;
+    section.charts.push_back({"biaya-energi", "Biaya per kg PBB terhadap kepadatan NEm ransum; belah ketupat besar: optimum terpilih", layout});
     section.tables.push_back(table);
     return section;
 }
@@ -156,18 +156,18 @@ HtmlSection herdCostSection(const std::vector<PlanPenRecord>& pens) {
         return section;
     }
     table.rows.push_back({"Total kawanan", "", fixed(feedSum, 0), fixed(totalSum - feedSum, 0), fixed(totalSum, 0)});
-    json spec = baseChartSpec();
-    spec["width"] = WIDTH;
-    spec["data"] = {{"values", values}};
-    spec["mark"] = {{"type", "bar"}};
-    spec["encoding"] = {{"y", {{"field", "kelompok"}, {"type", "nominal"}, {"title", "Kandang / kelas"},
+    json layout = chartLayoutBase();
+    layout["width"] = WIDTH;
+    layout["data"] = {{"values", values}};
+    layout["mark"] = {{"type", "bar"}};
+    layout["encoding"] = {{"y", {{"field", "kelompok"}, {"type", "nominal"}, {"title", "Kandang / kelas"},
                                {"sort", {{"field", "urut"}, {"op", "min"}}}}},
                         {"x", {{"field", "biaya"}, {"type", "quantitative"}, {"title", "Biaya per hari (Rp/hari)"},
                                {"stack", "zero"}}},
                         {"color", {{"field", "jenis"}, {"type", "nominal"}, {"title", "Biaya"},
                                    {"scale", {{"domain", {"Pakan", "Non-pakan"}}, {"range", {"#2f4858", "#e3a857"}}}},
                                    {"legend", {{"orient", "bottom"}}}}}};
-    section.charts.push_back({"biaya-kawanan", "Biaya pakan dan non-pakan kawanan per hari, per kelompok", spec});
+    section.charts.push_back({"biaya-kawanan", "Biaya pakan dan non-pakan kawanan per hari, per kelompok", layout});
     section.tables.push_back(table);
     return section;
 }
@@ -210,17 +210,17 @@ HtmlSection stockSection(const std::vector<FeedIngredient>& feeds, const HerdBle
                               fixed(s.uncoupledUseKg, 0), fixed(s.shadowPricePerKg, 1), fixed(s.shadowPricePerTonne, 0)});
     }
     const json y = {{"field", "pakan"}, {"type", "nominal"}, {"title", "Bahan pakan"}, {"sort", {{"field", "urut"}, {"op", "min"}}}};
-    json spec = baseChartSpec();
-    spec["width"] = WIDTH;
-    spec["data"] = {{"values", use}};
-    spec["layer"] = json::array(
+    json layout = chartLayoutBase();
+    layout["width"] = WIDTH;
+    layout["data"] = {{"values", use}};
+    layout["layer"] = json::array(
         {{{"mark", {{"type", "bar"}, {"color", "#2f4858"}, {"height", 12}}},
           {"encoding", {{"y", y}, {"x", quantity("dipakai", "Stok per periode (kg segar)")}}}},
          {{"transform", json::array({{{"filter", "isValid(datum.tersedia)"}}})},
           {"mark", {{"type", "tick"}, {"color", "#d62728"}, {"thickness", 3}, {"size", 22}}},
           {"encoding", {{"y", y}, {"x", {{"field", "tersedia"}, {"type", "quantitative"}}}}}}});
-    section.charts.push_back({"stok", "Stok dipakai (batang) terhadap stok tersedia (garis merah)", spec});
-    json value = baseChartSpec();
+    section.charts.push_back({"stok", "Stok dipakai (batang) terhadap stok tersedia (garis merah)", layout});
+    json value = chartLayoutBase();
     value["width"] = WIDTH;
     value["data"] = {{"values", shadow}};
     value["mark"] = {{"type", "bar"}, {"color", "#e3a857"}};

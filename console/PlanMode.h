@@ -16,7 +16,7 @@ namespace Tarvello::console {
 
 // The plan's options, in groups: what is planned, the inputs, the stock
 // coupling, and the outputs.
-inline constexpr OptionSpec PLAN_OPTIONS[] = {
+inline constexpr OptionRule PLAN_OPTIONS[] = {
     {"--objective", true}, {"--price", true}, {"--intake", true},
     {"--limits", true},    {"--standard", true}, {"--basis", true},
     {"--feeds", true},     {"--animals", true},

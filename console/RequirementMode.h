@@ -15,7 +15,7 @@
 
 namespace Tarvello::console {
 
-inline constexpr OptionSpec REQUIREMENT_OPTIONS[] = {
+inline constexpr OptionRule REQUIREMENT_OPTIONS[] = {
     {"--weight", true}, {"--gain", true}, {"--mature", true}, {"--sex", true},
     {"--breed-factor", true}, {"--nem", true}, {"--json", false},
 };

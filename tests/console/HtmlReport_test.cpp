@@ -86,7 +86,7 @@ TEST(HtmlEscaping, NoTextCanOpenOrCloseAnElement) {
     const std::string html = console::renderHtml(document, library);
 
     EXPECT_EQ(html.find(HOSTILE), std::string::npos);
-    // The library's script, one chart specification, the runner: three
+    // The library's script, one chart chart layout, the runner: three
     // elements, each closed once, and the library's text still inside its own.
     EXPECT_EQ(count(html, "<script"), 3u);
     EXPECT_EQ(count(html, "</script>"), 3u);
@@ -182,17 +182,17 @@ TEST_F(HtmlFileTest, MissingChartLibraryIsAUsageError) {
     EXPECT_FALSE(fs::exists(dir.file("laporan.html")));
 }
 
-// Each chart's specification as the page holds it, by chart id.
-std::map<std::string, json> chartSpecs(const std::string& html) {
-    std::map<std::string, json> specs;
+// Each chart's chart layout as the page holds it, by chart id.
+std::map<std::string, json> chartLayouts(const std::string& html) {
+    std::map<std::string, json> drawnCharts;
     const std::string open = "<script type=\"application/json\" data-chart=\"chart-";
     for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
         const std::size_t idEnd = html.find('"', at + open.size());
         const std::size_t body = html.find('>', idEnd) + 1;
         const std::size_t end = html.find("</script>", body);
-        specs[html.substr(at + open.size(), idEnd - at - open.size())] = json::parse(html.substr(body, end - body), nullptr, false);
+        drawnCharts[html.substr(at + open.size(), idEnd - at - open.size())] = json::parse(html.substr(body, end - body), nullptr, false);
     }
-    return specs;
+    return drawnCharts;
 }
 
 // A plan's report stops before any work on a path it cannot write, leaves
@@ -218,14 +218,14 @@ TEST_F(HtmlFileTest, PlanReportDrawsThePlanJsonFigures) {
     EXPECT_EQ(result.out, plain.out);
     const json doc = json::parse(result.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded());
-    std::map<std::string, json> specs = chartSpecs(readFile(report));
+    std::map<std::string, json> drawnCharts = chartLayouts(readFile(report));
     for (const char* id : {"bobot", "biaya-energi", "biaya-kawanan", "stok", "stok-bayangan"})
-        ASSERT_TRUE(specs.count(id) && specs[id].is_object()) << id;
+        ASSERT_TRUE(drawnCharts.count(id) && drawnCharts[id].is_object()) << id;
 
     std::map<std::string, std::vector<double>> curves;
-    for (const json& v : specs["bobot"]["data"]["values"]) curves[v["kelompok"]].push_back(v["bobot"]);
+    for (const json& v : drawnCharts["bobot"]["data"]["values"]) curves[v["kelompok"]].push_back(v["bobot"]);
     std::map<std::string, double> herdCost;
-    for (const json& v : specs["biaya-kawanan"]["data"]["values"]) herdCost[v["kelompok"]] += v["biaya"].get<double>();
+    for (const json& v : drawnCharts["biaya-kawanan"]["data"]["values"]) herdCost[v["kelompok"]] += v["biaya"].get<double>();
     std::map<std::string, int> groupsInPen;
     for (const json& g : doc["groups"]) ++groupsInPen[g["pen"]];
 
@@ -242,7 +242,7 @@ TEST_F(HtmlFileTest, PlanReportDrawsThePlanJsonFigures) {
 
         std::vector<double> breakpoints;
         int optima = 0;
-        for (const json& v : specs["biaya-energi"]["data"]["values"]) {
+        for (const json& v : drawnCharts["biaya-energi"]["data"]["values"]) {
             if (v["kandang"] != pen) continue;
             if (v["titik"] == "titik patah") breakpoints.push_back(v["kepadatan"]);
             if (v["titik"] != "optimum terpilih") continue;
@@ -266,8 +266,8 @@ TEST_F(HtmlFileTest, PlanReportDrawsThePlanJsonFigures) {
     EXPECT_NEAR(totalCost, doc["totals"]["total_cost_per_day"].get<double>(), 1e-9 * totalCost);
 
     const json& stocks = doc["stocks"];
-    const json& used = specs["stok"]["data"]["values"];
-    const json& shadow = specs["stok-bayangan"]["data"]["values"];
+    const json& used = drawnCharts["stok"]["data"]["values"];
+    const json& shadow = drawnCharts["stok-bayangan"]["data"]["values"];
     ASSERT_EQ(used.size(), stocks.size());
     ASSERT_EQ(shadow.size(), stocks.size());
     for (std::size_t i = 0; i < stocks.size(); ++i) {

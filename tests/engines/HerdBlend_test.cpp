@@ -34,7 +34,7 @@ const std::map<std::string, double> MAX_SHARE = {
 
 constexpr double PKC_PRICE = 1600.0;
 
-struct GroupSpec {
+struct GroupShape {
     const char* id;
     double head;
     double dmi;
@@ -44,13 +44,13 @@ struct GroupSpec {
 
 // A ration LP of the kind the per-group plan builds: nutrient rows in % of
 // DM over the shares, the forage floor and mineral ceiling of the limits file.
-HerdGroupBlock group(const GroupSpec& spec) {
+HerdGroupBlock group(const GroupShape& shape) {
     HerdGroupBlock g;
-    g.id = spec.id;
-    g.head = spec.head;
-    g.dmiKgPerHead = spec.dmi;
-    GroupRow cp{"crude_protein_pct", {}, spec.cpMin, lp::INF};
-    GroupRow tdn{"tdn_pct", {}, spec.tdnMin, lp::INF};
+    g.id = shape.id;
+    g.head = shape.head;
+    g.dmiKgPerHead = shape.dmi;
+    GroupRow cp{"crude_protein_pct", {}, shape.cpMin, lp::INF};
+    GroupRow tdn{"tdn_pct", {}, shape.tdnMin, lp::INF};
     GroupRow ca{"calcium_pct", {}, 0.4, lp::INF};
     GroupRow p{"phosphorus_pct", {}, 0.25, lp::INF};
     GroupRow ndf{"ndf_pct", {}, 20.0, lp::INF};
@@ -83,11 +83,11 @@ HerdBlendRequest demoHerd(std::vector<FeedStock> stocks) {
     for (const FeedIngredient& f : catalogue()) {
         r.feeds.push_back({f.id, f.dryMatterPct, f.id == "feed_bis_pkc" ? PKC_PRICE : f.pricePerKg});
     }
-    for (const GroupSpec& spec : {GroupSpec{"Kandang A1 / finisher", 40, 9.5, 13.0, 70.0},
-                                  GroupSpec{"Kandang A2 / grower", 60, 7.0, 12.0, 65.0},
-                                  GroupSpec{"Kandang B1 / weaner", 30, 4.5, 14.0, 64.0},
-                                  GroupSpec{"Kandang C1 / heifer", 25, 6.5, 11.0, 60.0}}) {
-        r.groups.push_back(group(spec));
+    for (const GroupShape& shape : {GroupShape{"Kandang A1 / finisher", 40, 9.5, 13.0, 70.0},
+                                  GroupShape{"Kandang A2 / grower", 60, 7.0, 12.0, 65.0},
+                                  GroupShape{"Kandang B1 / weaner", 30, 4.5, 14.0, 64.0},
+                                  GroupShape{"Kandang C1 / heifer", 25, 6.5, 11.0, 60.0}}) {
+        r.groups.push_back(group(shape));
     }
     r.stocks = std::move(stocks);
     r.days = 30.0;
