@@ -29,7 +29,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <utility>
 #include <iomanip>
 #include <map>
 #include <optional>
@@ -66,13 +66,12 @@ struct Options {
     bool json = false;
 };
 
+// Every file the plan reads goes through the limits file's reader, so a
+// FIFO, a device or an endless file is refused as it is for --formulate.
 std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
+    LimitsFileRead file = readLimitsFile(path);
+    if (!file.ok) return std::nullopt;
+    return std::move(file.text);
 }
 
 std::optional<Options> readOptions(const Invocation& invocation, std::ostream& err) {

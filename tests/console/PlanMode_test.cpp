@@ -7,6 +7,7 @@
 #include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -160,6 +161,20 @@ TEST_F(PlanModeTest, UsageAndUnreadableDatabase) {
     const RunResult missing = runConsole({"--plan", "--db", dir.file("nowhere/none.db")}, dir.path());
     EXPECT_EQ(missing.status, 1) << missing.err;
     EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+}
+
+// The plan's input files are read as the limits file is: a FIFO with no
+// writer, a device or a folder is refused before it is read.
+TEST_F(PlanModeTest, InputFilesThatAreNotRegularFilesAreRefused) {
+    const std::string fifo = dir.file("no-writer.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* option : {"--limits", "--animals", "--stock"}) {
+        for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path().string()}) {
+            const RunResult result = run({option, path});
+            EXPECT_EQ(result.status, 2) << option << " " << path << ": " << result.err;
+            EXPECT_NE(result.err.find("tidak dapat dibaca"), std::string::npos) << option << " " << path;
+        }
+    }
 }
 
 TEST_F(PlanModeTest, ClassIntakeAndBasisNote) {
