@@ -285,8 +285,10 @@ int report(const NativeFeedInput* feeds, const Problem& problem, const Formulati
                                                        k + 1, k == MAX_SLOT ? "max" : "min"));
     }
     if (used > 0) {
+        // Five slots need at most 68 characters; the precision lets the
+        // compiler see that the message always fits.
         std::snprintf(result->message, sizeof result->message,
-                      "Not met: %s; closest formulation returned.", unmet);
+                      "Not met: %.86s; closest formulation returned.", unmet);
         return NOLVARIS_EXACT_CLOSEST;
     }
     std::snprintf(result->message, sizeof result->message, "%s",
