@@ -49,11 +49,18 @@ double peakResidentMb() {
     return kb / 1024.0;
 }
 
-void formulatorCase(benchmark::State& state, bool infeasible) {
+enum class Case { Feasible, Infeasible, Minimums };
+
+void formulatorCase(benchmark::State& state, Case which) {
     const auto feeds = static_cast<std::size_t>(state.range(0));
     const auto limits = static_cast<std::size_t>(state.range(1));
     const auto make = [&](std::size_t n, std::size_t l) {
-        return infeasible ? test::largeInfeasibleRequest(n, l, 7) : test::largeRequest(n, l, 7);
+        switch (which) {
+        case Case::Infeasible: return test::largeInfeasibleRequest(n, l, 7);
+        case Case::Minimums: return test::largeMinimumRequest(n, l, 0.25, 7);
+        case Case::Feasible: break;
+        }
+        return test::largeRequest(n, l, 7);
     };
     const FormulationRequest small = make(feeds / 10, limits / 10);
     const double baseline = seconds([&] { benchmark::DoNotOptimize(LeastCostFormulator::formulate(small)); });
@@ -66,11 +73,14 @@ void formulatorCase(benchmark::State& state, bool infeasible) {
     state.SetLabel(result.message.substr(0, 60));
 }
 
-void BM_FormulateWithFeedLimits(benchmark::State& state) { formulatorCase(state, false); }
+void BM_FormulateWithFeedLimits(benchmark::State& state) { formulatorCase(state, Case::Feasible); }
 BENCHMARK(BM_FormulateWithFeedLimits)->Args({20000, 2000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ExplainInfeasible(benchmark::State& state) { formulatorCase(state, true); }
-BENCHMARK(BM_ExplainInfeasible)->Args({20000, 500})->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ExplainInfeasible(benchmark::State& state) { formulatorCase(state, Case::Infeasible); }
+BENCHMARK(BM_ExplainInfeasible)->Args({20000, 30})->Args({20000, 100})->Args({20000, 500})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExplainMinimums(benchmark::State& state) { formulatorCase(state, Case::Minimums); }
+BENCHMARK(BM_ExplainMinimums)->Args({20000, 500})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int solveCapped(const std::vector<NativeFeedInput>& feeds, NativeFormulationResult& result) {
     // Slot 1 above any feed's reach: the closest formulation.
