@@ -2,9 +2,13 @@
 // solve per limit once cost seconds and gigabytes:
 // - BM_FormulateWithFeedLimits: 20,000 feeds with 2,000 feed caps, the full
 //   formulation (sensitivity included); target under 1 s.
-// - BM_ExplainInfeasible: 20,000 feeds with 500 feed caps and a conflicting
-//   protein minimum and concentrate cap, the conflicting set and the
-//   relaxation included; target under 5 s.
+// - BM_ExplainInfeasible: 20,000 feeds with 30, 100 and 500 feed caps and a
+//   conflicting protein minimum and concentrate cap, the conflicting set and
+//   the relaxation included; target under 5 s.
+// - BM_ExplainMinimums: 20,000 feeds with 500 feed minimums of 0.25 %, more
+//   than the ration holds: a conflicting set of some 200 bounds, each of
+//   which needs its own proving solve; target under 5 s. Its `x_small` is
+//   over 2,000 feeds with the same 500 minimums.
 // - BM_ExactCappedFeeds: solve_least_cost_exact on 20,000 feeds, every one
 //   capped, bounds unmet (the closest-formulation path, its largest
 //   programme); `peak_MB` is the process's peak resident size after it,
@@ -62,7 +66,9 @@ void formulatorCase(benchmark::State& state, Case which) {
         }
         return test::largeRequest(n, l, 7);
     };
-    const FormulationRequest small = make(feeds / 10, limits / 10);
+    // Minimums at a tenth as many would fit in the ration: only the
+    // catalogue shrinks.
+    const FormulationRequest small = make(feeds / 10, which == Case::Minimums ? limits : limits / 10);
     const double baseline = seconds([&] { benchmark::DoNotOptimize(LeastCostFormulator::formulate(small)); });
     const FormulationRequest request = make(feeds, limits);
     FormulationResult result;

@@ -656,9 +656,16 @@ public:
     }
 
     // `support`, when infeasible: the bounds of `active` in the certificate.
-    Verdict test(const std::vector<bool>& active, std::vector<bool>& support) {
+    // `hard`, if given: bounds that may not be violated, and `violated`
+    // then gets the bounds the least violation breaks (the elastic filter).
+    Verdict test(const std::vector<bool>& active, std::vector<bool>& support, const std::vector<bool>* hard = nullptr,
+                 std::vector<bool>* violated = nullptr) {
         lp::Model& whole = built_.model;
         for (std::size_t r = 0; r < p_.rows.size(); ++r) {
+            const int elastic = firstElastic() + static_cast<int>(r);
+            const double upper = hard != nullptr && (*hard)[r] ? 0.0 : lp::INF;
+            whole.setColumnBounds(elastic, 0.0, upper);
+            working_.setColumnBounds(workingColumn_[static_cast<std::size_t>(elastic)], 0.0, upper);
             const bool min = p_.rows[r].kind == BoundKind::Min;
             for (int i : built_.rowsOf(r)) {
                 const double lower = !active[r] || !min ? -lp::INF : 0.0;
@@ -676,6 +683,12 @@ public:
             basis_ = solution.basis;
             std::vector<double> x(static_cast<std::size_t>(whole.columns()), 0.0);
             for (std::size_t k = 0; k < columns_.size(); ++k) x[static_cast<std::size_t>(columns_[k])] = solution.x[k];
+            if (violated != nullptr) {
+                violated->assign(p_.rows.size(), false);
+                for (std::size_t r = 0; r < p_.rows.size(); ++r) {
+                    (*violated)[r] = x[static_cast<std::size_t>(firstElastic()) + r] > VIOLATED;
+                }
+            }
             if (whole.objective(x) <= options.tolerances.primalAbsolute) {
                 for (int j = firstElastic(); j < whole.columns(); ++j) x[static_cast<std::size_t>(j)] = 0.0;
                 return meetsRows(x, options.tolerances) ? Verdict::Feasible : Verdict::Unknown;
@@ -697,14 +710,19 @@ public:
 private:
     static constexpr int MAX_PRICING_ROUNDS = 50;
     static constexpr std::size_t COLUMNS_PER_ROUND = 200;
+    static constexpr double VIOLATED = 1e-9;
 
     int firstElastic() const { return static_cast<int>(p_.feeds.size()) + 1; }
 
     void take(int j) {
-        if (inWorking_.empty()) inWorking_.assign(static_cast<std::size_t>(built_.model.columns()), false);
+        if (inWorking_.empty()) {
+            inWorking_.assign(static_cast<std::size_t>(built_.model.columns()), false);
+            workingColumn_.assign(static_cast<std::size_t>(built_.model.columns()), -1);
+        }
         const auto c = static_cast<std::size_t>(j);
         if (inWorking_[c]) return;
         inWorking_[c] = true;
+        workingColumn_[c] = static_cast<int>(columns_.size());
         columns_.push_back(j);
         const lp::Model& whole = built_.model;
         working_.addColumn(whole.cost()[c], whole.colLower()[c], whole.colUpper()[c], entriesOf_[c]);
@@ -764,23 +782,46 @@ private:
     lp::Model working_;
     std::vector<int> columns_;  // the whole programme's column of each working one
     std::vector<bool> inWorking_;
+    std::vector<int> workingColumn_;  // per whole column, or -1
     lp::Basis basis_;
 };
 
-// A minimal conflicting set by the deletion filter, narrowed by the
-// certificates: each bound in turn is left out; when the rest stays
-// infeasible it is dropped, together with every bound outside that
-// certificate's support once the support alone is proven infeasible too.
-// A bound kept was left out of a superset of what remains and a ration was
-// found, so what remains is minimal. Bounds are tried from the last to the
-// first, so the set found keeps the standard's bounds where it can.
+// A minimal conflicting set in two steps, every test on the one programme
+// of SubsetTester. The elastic filter picks candidates: the bounds that the
+// least violation breaks are made hard, and again, until the hard ones alone
+// leave the solver no ration; they stand for the rest only once proven
+// infeasible. Then the deletion filter, narrowed by the certificates: each
+// candidate in turn is left out; when the rest stays infeasible it is
+// dropped, together with every bound outside that certificate's support
+// once the support alone is proven infeasible too. A bound kept was left out
+// of a superset of what remains and a ration was found, so what remains is
+// minimal; each bound kept costs one test, each one dropped at most one.
 std::vector<ConflictBound> conflictSet(const Prepared& p) {
     const std::size_t rows = p.rows.size();
     SubsetTester tester(p);
     std::vector<bool> active(rows, true);
     std::vector<bool> support;
     using Verdict = SubsetTester::Verdict;
-    const bool proven = tester.test(active, support) == Verdict::Infeasible;
+    // The elastic filter: the bounds that the least violation breaks are
+    // made hard, and again, until the solver finds no ration for the hard
+    // ones alone; only a proven verdict on them lets them stand for the rest.
+    std::vector<bool> hard(rows, false);
+    for (std::size_t round = 0; round < rows; ++round) {
+        std::vector<bool> violated;
+        if (tester.test(active, support, &hard, &violated) != Verdict::Infeasible) break;
+        bool added = false;
+        for (std::size_t r = 0; r < rows; ++r) {
+            added = added || (violated[r] && !hard[r]);
+            hard[r] = hard[r] || violated[r];
+        }
+        if (!added) break;
+    }
+    bool proven = false;
+    if (std::find(hard.begin(), hard.end(), true) != hard.end() && tester.test(hard, support) == Verdict::Infeasible) {
+        active = hard;
+        proven = true;
+    }
+    proven = proven || tester.test(active, support) == Verdict::Infeasible;
     // Narrows `active` to the support while the support is proven infeasible.
     auto narrow = [&]() {
         while (support != active) {
@@ -792,7 +833,7 @@ std::vector<ConflictBound> conflictSet(const Prepared& p) {
     };
     if (proven) {
         narrow();
-        for (std::size_t r = rows; r-- > 0;) {
+        for (std::size_t r = 0; r < rows; ++r) {
             if (!active[r]) continue;
             active[r] = false;
             if (tester.test(active, support) == Verdict::Infeasible) {
