@@ -690,8 +690,11 @@ public:
                 }
             }
             if (whole.objective(x) <= options.tolerances.primalAbsolute) {
-                for (int j = firstElastic(); j < whole.columns(); ++j) x[static_cast<std::size_t>(j)] = 0.0;
-                return meetsRows(x, options.tolerances) ? Verdict::Feasible : Verdict::Unknown;
+                std::vector<double> point = solution.x;
+                for (std::size_t k = 0; k < columns_.size(); ++k) {
+                    if (columns_[k] >= firstElastic()) point[k] = 0.0;
+                }
+                return meetsRows(point, options.tolerances) ? Verdict::Feasible : Verdict::Unknown;
             }
             if (lp::certify(whole, x, solution.rowDual, options.tolerances).ok) {
                 support.assign(p_.rows.size(), false);
@@ -752,10 +755,12 @@ private:
         return true;
     }
 
-    // Every row (a freed one holds trivially) and column bound of the whole
-    // programme, within the tolerance the LP layer certifies with.
+    // Every row (a freed one holds trivially) and column bound of the
+    // working set, within the tolerance the LP layer certifies with. The
+    // whole programme has the same rows, and its other columns stand at 0,
+    // inside their bounds: a point of the one is a point of the other.
     bool meetsRows(const std::vector<double>& x, const lp::Tolerances& tol) const {
-        const lp::Model& model = built_.model;
+        const lp::Model& model = working_;
         const std::vector<double> activity = model.activity(x);
         std::vector<double> size(activity.size(), 0.0);
         for (const lp::Entry& e : model.entries()) {
