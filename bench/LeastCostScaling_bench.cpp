@@ -2,9 +2,13 @@
 // solve per limit once cost seconds and gigabytes:
 // - BM_FormulateWithFeedLimits: 20,000 feeds with 2,000 feed caps, the full
 //   formulation (sensitivity included); target under 1 s.
-// - BM_ExplainInfeasible: 20,000 feeds with 500 feed caps and a conflicting
-//   protein minimum and concentrate cap, the conflicting set and the
-//   relaxation included; target under 5 s.
+// - BM_ExplainInfeasible: 20,000 feeds with 30, 100 and 500 feed caps and a
+//   conflicting protein minimum and concentrate cap, the conflicting set and
+//   the relaxation included; target under 5 s.
+// - BM_ExplainMinimums: 20,000 feeds with 500 feed minimums of 0.25 %, more
+//   than the ration holds: a conflicting set of some 200 bounds, each of
+//   which needs its own proving solve; target under 5 s. Its `x_small` is
+//   over 2,000 feeds with the same 500 minimums.
 // - BM_ExactCappedFeeds: solve_least_cost_exact on 20,000 feeds, every one
 //   capped, bounds unmet (the closest-formulation path, its largest
 //   programme); `peak_MB` is the process's peak resident size after it,
@@ -49,13 +53,22 @@ double peakResidentMb() {
     return kb / 1024.0;
 }
 
-void formulatorCase(benchmark::State& state, bool infeasible) {
+enum class Case { Feasible, Infeasible, Minimums };
+
+void formulatorCase(benchmark::State& state, Case which) {
     const auto feeds = static_cast<std::size_t>(state.range(0));
     const auto limits = static_cast<std::size_t>(state.range(1));
     const auto make = [&](std::size_t n, std::size_t l) {
-        return infeasible ? test::largeInfeasibleRequest(n, l, 7) : test::largeRequest(n, l, 7);
+        switch (which) {
+        case Case::Infeasible: return test::largeInfeasibleRequest(n, l, 7);
+        case Case::Minimums: return test::largeMinimumRequest(n, l, 0.25, 7);
+        case Case::Feasible: break;
+        }
+        return test::largeRequest(n, l, 7);
     };
-    const FormulationRequest small = make(feeds / 10, limits / 10);
+    // Minimums at a tenth as many would fit in the ration: only the
+    // catalogue shrinks.
+    const FormulationRequest small = make(feeds / 10, which == Case::Minimums ? limits : limits / 10);
     const double baseline = seconds([&] { benchmark::DoNotOptimize(LeastCostFormulator::formulate(small)); });
     const FormulationRequest request = make(feeds, limits);
     FormulationResult result;
@@ -66,11 +79,14 @@ void formulatorCase(benchmark::State& state, bool infeasible) {
     state.SetLabel(result.message.substr(0, 60));
 }
 
-void BM_FormulateWithFeedLimits(benchmark::State& state) { formulatorCase(state, false); }
+void BM_FormulateWithFeedLimits(benchmark::State& state) { formulatorCase(state, Case::Feasible); }
 BENCHMARK(BM_FormulateWithFeedLimits)->Args({20000, 2000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ExplainInfeasible(benchmark::State& state) { formulatorCase(state, true); }
-BENCHMARK(BM_ExplainInfeasible)->Args({20000, 500})->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ExplainInfeasible(benchmark::State& state) { formulatorCase(state, Case::Infeasible); }
+BENCHMARK(BM_ExplainInfeasible)->Args({20000, 30})->Args({20000, 100})->Args({20000, 500})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExplainMinimums(benchmark::State& state) { formulatorCase(state, Case::Minimums); }
+BENCHMARK(BM_ExplainMinimums)->Args({20000, 500})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int solveCapped(const std::vector<NativeFeedInput>& feeds, NativeFormulationResult& result) {
     // Slot 1 above any feed's reach: the closest formulation.

@@ -589,81 +589,267 @@ std::vector<double> tangentCut(const Row& row, const std::vector<double>& dmKg) 
     return cut;
 }
 
-// Feasibility of a subset of the bounds (the sum-to-one row always holds);
-// none when the solver gave no verdict.
-std::optional<bool> feasible(const Prepared& p, const std::vector<bool>& active) {
-    Built built = buildModel(p.feeds, p.rows, FormulationBasis::DryMatter, &active);
-    for (int j = 0; j < built.model.columns(); ++j) built.model.setCost(j, 0.0);
-    const lp::Solution solution = lp::solve(built.model, solveOptions());
-    if (solution.status == lp::Status::Optimal) return true;
-    if (solution.status == lp::Status::Infeasible) return false;
-    return std::nullopt;
-}
+// Feasibility of subsets of the bounds (the sum-to-one row always holds), all
+// on one programme: every bound row has a violation column of cost 1, feeds
+// cost nothing, and a bound left out has its rows freed. The programme
+// always has an optimum, so no verdict rests on a stop of the solver, and
+// each test keeps its shape, so it starts from the basis of the test before.
+//
+// Tests run on a working set of the feeds, grown by pricing: on a catalogue
+// of 20,000 feeds, loading and scaling the whole programme would cost many
+// times the few pivots a test takes. A verdict is acted on only when proven
+// on the whole programme:
+// - feasible: the working set's point, without its violation columns, meets
+//   every row and column bound (the feeds outside it stand at 0, so the
+//   whole programme's rows have the same activities);
+// - infeasible: the working set's least total violation is above the LP
+//   layer's tolerance and its solution, the other feeds at 0, passes the
+//   layer's optimality certificate on the whole programme. Feeds whose
+//   reduced cost fails it join the working set, and the test runs again.
+// The bounds whose rows carry a dual make up the certificate's support: the
+// same duals show that they alone admit no ration.
+class SubsetTester {
+public:
+    enum class Verdict { Feasible, Infeasible, Unknown };
 
-// A minimal conflicting set in two steps. The elastic filter: every bound
-// may be violated at a cost; the bounds that the cheapest relaxation
-// violates are made hard, and again, until the hard ones alone admit no
-// ration. Then the deletion filter on those few (conflictSet). Every
-// deletion solve holds only the candidates' rows, so a request with hundreds
-// of limits costs a handful of small solves instead of one full solve per
-// limit.
-std::vector<bool> elasticFilter(const Prepared& p) {
-    const std::size_t rows = p.rows.size();
-    std::vector<bool> hard(rows, false);
-    for (std::size_t round = 0; round <= rows; ++round) {
-        Built built = buildModel(p.feeds, p.rows, FormulationBasis::DryMatter, nullptr);
-        lp::Model& model = built.model;
-        for (int j = 0; j < model.columns(); ++j) model.setCost(j, 0.0);
-        std::vector<int> elasticColumn(rows, -1);
-        for (std::size_t r = 0; r < rows; ++r) {
-            if (hard[r]) continue;
+    explicit SubsetTester(const Prepared& p) : p_(p) {
+        built_ = buildModel(p.feeds, p.rows, FormulationBasis::DryMatter, nullptr);
+        lp::Model& whole = built_.model;
+        const int feedColumns = whole.columns();
+        for (int j = 0; j < feedColumns; ++j) whole.setCost(j, 0.0);
+        for (std::size_t r = 0; r < p.rows.size(); ++r) {
             const double sign = p.rows[r].kind == BoundKind::Min ? 1.0 : -1.0;
-            elasticColumn[r] = model.addColumn(1.0, 0.0, lp::INF, elasticEntries(built, r, sign * rowScale(p.rows[r])));
+            whole.addColumn(1.0, 0.0, lp::INF, elasticEntries(built_, r, sign * rowScale(p.rows[r])));
         }
-        const lp::Solution solution = lp::solve(model, solveOptions());
-        if (solution.status == lp::Status::Infeasible) return hard;
-        if (solution.status != lp::Status::Optimal) break;
+        entriesOf_.assign(static_cast<std::size_t>(whole.columns()), {});
+        for (const lp::Entry& e : whole.entries()) {
+            entriesOf_[static_cast<std::size_t>(e.column)].push_back({e.row, e.value});
+        }
+        for (int i = 0; i < whole.rows(); ++i) {
+            const auto r = static_cast<std::size_t>(i);
+            working_.addRow(lp::Sense::Free, 0.0);
+            working_.setRowBounds(i, whole.rowLower()[r], whole.rowUpper()[r]);
+        }
+        // To start with: the violation columns, D, the feeds under an
+        // inclusion limit and, for each nutrient row, the feeds that reach
+        // furthest either way.
+        for (int j = feedColumns - 1; j < whole.columns(); ++j) take(j);
+        for (const Row& row : p.rows) {
+            for (std::size_t j : row.members) take(static_cast<int>(j));
+        }
+        constexpr std::size_t EXTREMES = 16;
+        const std::size_t n = p.feeds.size();
+        for (int i = FIRST_BOUND_ROW; i < whole.rows(); ++i) {
+            std::vector<std::pair<double, int>> coefficients;
+            for (const lp::Entry& e : whole.entries()) {
+                if (e.row == i && e.column < static_cast<int>(n)) coefficients.push_back({e.value, e.column});
+            }
+            if (coefficients.size() <= 2 * EXTREMES) {
+                for (const auto& c : coefficients) take(c.second);
+                continue;
+            }
+            std::nth_element(coefficients.begin(), coefficients.begin() + EXTREMES, coefficients.end());
+            for (std::size_t k = 0; k < EXTREMES; ++k) take(coefficients[k].second);
+            std::nth_element(coefficients.begin(), coefficients.end() - EXTREMES, coefficients.end());
+            for (std::size_t k = coefficients.size() - EXTREMES; k < coefficients.size(); ++k) take(coefficients[k].second);
+        }
+    }
+
+    // `support`, when infeasible: the bounds of `active` in the certificate.
+    // `hard`, if given: bounds that may not be violated, and `violated`
+    // then gets the bounds the least violation breaks (the elastic filter).
+    Verdict test(const std::vector<bool>& active, std::vector<bool>& support, const std::vector<bool>* hard = nullptr,
+                 std::vector<bool>* violated = nullptr) {
+        lp::Model& whole = built_.model;
+        for (std::size_t r = 0; r < p_.rows.size(); ++r) {
+            const int elastic = firstElastic() + static_cast<int>(r);
+            const double upper = hard != nullptr && (*hard)[r] ? 0.0 : lp::INF;
+            whole.setColumnBounds(elastic, 0.0, upper);
+            working_.setColumnBounds(workingColumn_[static_cast<std::size_t>(elastic)], 0.0, upper);
+            const bool min = p_.rows[r].kind == BoundKind::Min;
+            for (int i : built_.rowsOf(r)) {
+                const double lower = !active[r] || !min ? -lp::INF : 0.0;
+                const double upper = !active[r] || min ? lp::INF : 0.0;
+                whole.setRowBounds(i, lower, upper);
+                working_.setRowBounds(i, lower, upper);
+            }
+        }
+        const lp::SolveOptions options = solveOptions();
+        for (int round = 0; round < MAX_PRICING_ROUNDS; ++round) {
+            lp::SolveOptions warm = options;
+            warm.warmStart = basis_.empty() ? nullptr : &basis_;
+            const lp::Solution solution = lp::solve(working_, warm);
+            if (solution.status != lp::Status::Optimal) return Verdict::Unknown;
+            basis_ = solution.basis;
+            std::vector<double> x(static_cast<std::size_t>(whole.columns()), 0.0);
+            for (std::size_t k = 0; k < columns_.size(); ++k) x[static_cast<std::size_t>(columns_[k])] = solution.x[k];
+            if (violated != nullptr) {
+                violated->assign(p_.rows.size(), false);
+                for (std::size_t r = 0; r < p_.rows.size(); ++r) {
+                    (*violated)[r] = x[static_cast<std::size_t>(firstElastic()) + r] > VIOLATED;
+                }
+            }
+            if (whole.objective(x) <= options.tolerances.primalAbsolute) {
+                std::vector<double> point = solution.x;
+                for (std::size_t k = 0; k < columns_.size(); ++k) {
+                    if (columns_[k] >= firstElastic()) point[k] = 0.0;
+                }
+                return meetsRows(point, options.tolerances) ? Verdict::Feasible : Verdict::Unknown;
+            }
+            if (lp::certify(whole, x, solution.rowDual, options.tolerances).ok) {
+                support.assign(p_.rows.size(), false);
+                for (std::size_t r = 0; r < p_.rows.size(); ++r) {
+                    for (int i : built_.rowsOf(r)) {
+                        if (active[r] && solution.rowDual[static_cast<std::size_t>(i)] != 0.0) support[r] = true;
+                    }
+                }
+                return Verdict::Infeasible;
+            }
+            if (!priceIn(solution.rowDual, options.tolerances)) return Verdict::Unknown;
+        }
+        return Verdict::Unknown;
+    }
+
+private:
+    static constexpr int MAX_PRICING_ROUNDS = 50;
+    static constexpr std::size_t COLUMNS_PER_ROUND = 200;
+    static constexpr double VIOLATED = 1e-9;
+
+    int firstElastic() const { return static_cast<int>(p_.feeds.size()) + 1; }
+
+    void take(int j) {
+        if (inWorking_.empty()) {
+            inWorking_.assign(static_cast<std::size_t>(built_.model.columns()), false);
+            workingColumn_.assign(static_cast<std::size_t>(built_.model.columns()), -1);
+        }
+        const auto c = static_cast<std::size_t>(j);
+        if (inWorking_[c]) return;
+        inWorking_[c] = true;
+        workingColumn_[c] = static_cast<int>(columns_.size());
+        columns_.push_back(j);
+        const lp::Model& whole = built_.model;
+        working_.addColumn(whole.cost()[c], whole.colLower()[c], whole.colUpper()[c], entriesOf_[c]);
+    }
+
+    // Feeds outside the working set whose reduced cost under `y` is wrong
+    // (all stand at their lower bound 0) join it, the worst first; false
+    // when there are none, so pricing cannot help.
+    bool priceIn(const std::vector<double>& y, const lp::Tolerances& tol) {
+        const lp::Model& whole = built_.model;
+        std::vector<std::pair<double, int>> wrong;
+        for (int j = 0; j < firstElastic(); ++j) {
+            const auto c = static_cast<std::size_t>(j);
+            if (inWorking_[c]) continue;
+            double reduced = whole.cost()[c];
+            double size = std::fabs(reduced);
+            for (const auto& [row, value] : entriesOf_[c]) {
+                reduced -= y[static_cast<std::size_t>(row)] * value;
+                size += std::fabs(y[static_cast<std::size_t>(row)] * value);
+            }
+            if (reduced < -(tol.dualAbsolute + tol.dualRelative * size)) wrong.push_back({reduced, j});
+        }
+        if (wrong.empty()) return false;
+        const std::size_t count = std::min(wrong.size(), COLUMNS_PER_ROUND);
+        std::partial_sort(wrong.begin(), wrong.begin() + static_cast<std::ptrdiff_t>(count), wrong.end());
+        for (std::size_t k = 0; k < count; ++k) take(wrong[k].second);
+        return true;
+    }
+
+    // Every row (a freed one holds trivially) and column bound of the
+    // working set, within the tolerance the LP layer certifies with. The
+    // whole programme has the same rows, and its other columns stand at 0,
+    // inside their bounds: a point of the one is a point of the other.
+    bool meetsRows(const std::vector<double>& x, const lp::Tolerances& tol) const {
+        const lp::Model& model = working_;
+        const std::vector<double> activity = model.activity(x);
+        std::vector<double> size(activity.size(), 0.0);
+        for (const lp::Entry& e : model.entries()) {
+            size[static_cast<std::size_t>(e.row)] += std::fabs(e.value * x[static_cast<std::size_t>(e.column)]);
+        }
+        for (std::size_t i = 0; i < activity.size(); ++i) {
+            const double lower = model.rowLower()[i];
+            const double upper = model.rowUpper()[i];
+            const double bound = std::max(std::isfinite(lower) ? std::fabs(lower) : 0.0,
+                                          std::isfinite(upper) ? std::fabs(upper) : 0.0);
+            const double t = tol.primalAbsolute + tol.primalRelative * (size[i] + bound);
+            if (!std::isfinite(activity[i]) || activity[i] < lower - t || activity[i] > upper + t) return false;
+        }
+        for (std::size_t j = 0; j < x.size(); ++j) {
+            const double t = tol.primalAbsolute + tol.primalRelative * std::max(std::fabs(x[j]), 1.0);
+            if (!std::isfinite(x[j]) || x[j] < model.colLower()[j] - t || x[j] > model.colUpper()[j] + t) return false;
+        }
+        return true;
+    }
+
+    const Prepared& p_;
+    Built built_;  // the whole programme
+    std::vector<std::vector<std::pair<int, double>>> entriesOf_;
+    lp::Model working_;
+    std::vector<int> columns_;  // the whole programme's column of each working one
+    std::vector<bool> inWorking_;
+    std::vector<int> workingColumn_;  // per whole column, or -1
+    lp::Basis basis_;
+};
+
+// A minimal conflicting set in two steps, every test on the one programme
+// of SubsetTester. The elastic filter picks candidates: the bounds that the
+// least violation breaks are made hard, and again, until the hard ones alone
+// leave the solver no ration; they stand for the rest only once proven
+// infeasible. Then the deletion filter, narrowed by the certificates: each
+// candidate in turn is left out; when the rest stays infeasible it is
+// dropped, together with every bound outside that certificate's support
+// once the support alone is proven infeasible too. A bound kept was left out
+// of a superset of what remains and a ration was found, so what remains is
+// minimal; each bound kept costs one test, each one dropped at most one.
+std::vector<ConflictBound> conflictSet(const Prepared& p) {
+    const std::size_t rows = p.rows.size();
+    SubsetTester tester(p);
+    std::vector<bool> active(rows, true);
+    std::vector<bool> support;
+    using Verdict = SubsetTester::Verdict;
+    // The elastic filter: the bounds that the least violation breaks are
+    // made hard, and again, until the solver finds no ration for the hard
+    // ones alone; only a proven verdict on them lets them stand for the rest.
+    std::vector<bool> hard(rows, false);
+    for (std::size_t round = 0; round < rows; ++round) {
+        std::vector<bool> violated;
+        if (tester.test(active, support, &hard, &violated) != Verdict::Infeasible) break;
         bool added = false;
         for (std::size_t r = 0; r < rows; ++r) {
-            if (elasticColumn[r] >= 0 && solution.x[static_cast<std::size_t>(elasticColumn[r])] > 1e-9) {
-                hard[r] = true;
-                added = true;
-            }
+            added = added || (violated[r] && !hard[r]);
+            hard[r] = hard[r] || violated[r];
         }
         if (!added) break;
     }
-    return std::vector<bool>(rows, true);  // no verdict: the deletion filter gets every bound
-}
-
-// The deletion filter drops candidates a block at a time while the rest
-// stays infeasible, halving the block when it does not, so a large set of
-// candidates with a small conflict among them costs few solves. A bound kept
-// was tried alone against a superset of what is left, so what is left is
-// minimal.
-std::vector<ConflictBound> conflictSet(const Prepared& p) {
-    std::vector<bool> active = elasticFilter(p);
-    std::vector<std::size_t> candidates;
-    for (std::size_t r = 0; r < p.rows.size(); ++r) {
-        if (active[r]) candidates.push_back(r);
+    bool proven = false;
+    if (std::find(hard.begin(), hard.end(), true) != hard.end() && tester.test(hard, support) == Verdict::Infeasible) {
+        active = hard;
+        proven = true;
     }
-    std::size_t block = std::max<std::size_t>(1, candidates.size() / 4);
-    for (std::size_t i = 0; i < candidates.size();) {
-        const std::size_t k = std::min(block, candidates.size() - i);
-        for (std::size_t c = i; c < i + k; ++c) active[candidates[c]] = false;
-        const std::optional<bool> ok = feasible(p, active);
-        if (ok && !*ok) {
-            i += k;
-            continue;
+    proven = proven || tester.test(active, support) == Verdict::Infeasible;
+    // Narrows `active` to the support while the support is proven infeasible.
+    auto narrow = [&]() {
+        while (support != active) {
+            std::vector<bool> next;
+            if (tester.test(support, next) != Verdict::Infeasible) return;
+            active = support;
+            support = std::move(next);
         }
-        for (std::size_t c = i; c < i + k; ++c) active[candidates[c]] = true;
-        if (k == 1) {
-            ++i;
-        } else {
-            block = k / 2;
+    };
+    if (proven) {
+        narrow();
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (!active[r]) continue;
+            active[r] = false;
+            if (tester.test(active, support) == Verdict::Infeasible) {
+                narrow();
+            } else {
+                active[r] = true;
+            }
         }
     }
     std::vector<ConflictBound> conflict;
-    for (std::size_t r = 0; r < p.rows.size(); ++r) {
+    for (std::size_t r = 0; r < rows; ++r) {
         if (active[r]) conflict.push_back({p.rows[r].name, p.rows[r].kind, p.rows[r].bound});
     }
     return conflict;

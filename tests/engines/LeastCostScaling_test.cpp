@@ -1,7 +1,9 @@
 // The scaling cases of the benchmarks (LeastCostScaling_bench) at a size a
 // test can afford: they must still give the right answer. The feasible case
 // is checked against the independent textbook simplex; the infeasible one
-// has, by construction, exactly two conflicting bounds among its limits.
+// has, by construction, exactly two conflicting bounds among its limits; the
+// one with many minimums has a large conflict, checked for minimality by
+// solving it and every set one member short.
 
 #include "engines/LeastCostFormulator.h"
 #include "tests/support/LargeCatalogue.h"
@@ -72,6 +74,51 @@ TEST(LeastCostScaling, ManyFeedLimitsStillGiveTheMinimalConflict) {
     std::set<std::string> names;
     for (const ConflictBound& c : got.conflict) names.insert(c.name + (c.kind == BoundKind::Min ? " min" : " max"));
     EXPECT_EQ(names, (std::set<std::string>{"crude_protein_pct min", "category:CONCENTRATE max"}));
+}
+
+// The request's feeds under only the given bounds, over a standard that
+// asks nothing.
+FormulationRequest onlyBounds(const FormulationRequest& request, const std::vector<ConflictBound>& keep) {
+    FormulationRequest only;
+    only.feeds = request.feeds;
+    only.standard.name = "netral";
+    only.standard.maxCrudeFiberPct = 1e9;
+    only.standard.maxCaPRatio = 1e9;
+    for (const ConflictBound& b : keep) {
+        const std::optional<BoundId> id = parseBoundName(b.name);
+        if (!id) ADD_FAILURE() << "unreadable bound " << b.name;
+        if (!id) continue;
+        std::optional<double> min, max;
+        (b.kind == BoundKind::Min ? min : max) = b.bound;
+        switch (id->subject) {
+        case BoundSubject::Feed: only.feedLimits.push_back({id->key, min, max}); break;
+        case BoundSubject::Category: only.categoryLimits.push_back({id->category, min, max}); break;
+        case BoundSubject::Tag: only.tagLimits.push_back({id->key, min, max}); break;
+        case BoundSubject::Nutrient: only.extraBounds.push_back({id->nutrient, b.kind, b.bound}); break;
+        }
+    }
+    return only;
+}
+
+// Minimums on 150 of 2,000 feeds asking for 150 % of the ration: the
+// conflict holds dozens of them, each proven by a ration found without it,
+// on a catalogue large enough that the explanation works on a subset of the
+// feeds and must bring in the others it needs.
+TEST(LeastCostScaling, ManyFeedMinimumsGiveAMinimalConflict) {
+    const FormulationRequest request = test::largeMinimumRequest(2000, 150, 1.0, 7);
+    const FormulationResult got = LeastCostFormulator::formulate(request);
+    ASSERT_EQ(got.status, FormulationStatus::Infeasible) << got.message;
+    ASSERT_GT(got.conflict.size(), 20u) << got.message;
+    const FormulationOptions quick{false, false};
+    EXPECT_EQ(LeastCostFormulator::formulate(onlyBounds(request, got.conflict), quick).status,
+              FormulationStatus::Infeasible)
+        << "the set alone";
+    for (std::size_t k = 0; k < got.conflict.size(); ++k) {
+        std::vector<ConflictBound> fewer = got.conflict;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+        EXPECT_EQ(LeastCostFormulator::formulate(onlyBounds(request, fewer), quick).status, FormulationStatus::Optimal)
+            << "without " << got.conflict[k].name << " " << (got.conflict[k].kind == BoundKind::Min ? "min" : "max");
+    }
 }
 
 } // namespace

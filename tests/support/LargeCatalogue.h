@@ -81,4 +81,16 @@ inline FormulationRequest largeInfeasibleRequest(std::size_t feedCount, std::siz
     return request;
 }
 
+// SNI bounds on `feeds` with `limits` feed minimums of `pct` % of DM each,
+// on the feeds cheapest per kg DM; enough of them that together they ask for
+// more than the whole ration, so that the conflict is a large set of them.
+inline FormulationRequest largeMinimumRequest(std::size_t feedCount, std::size_t limits, double pct, unsigned seed) {
+    FormulationRequest request = largeRequest(feedCount, limits, seed);
+    for (FeedInclusionLimit& limit : request.feedLimits) {
+        limit.minPct = pct;
+        limit.maxPct.reset();
+    }
+    return request;
+}
+
 } // namespace Tarvello::test
