@@ -101,6 +101,18 @@ std::vector<std::pair<std::string, std::string>> roundedToZero(const MixerSheetR
     return zero;
 }
 
+// One word a class, for the printed sheets' narrow column.
+std::string shortClassLabel(LoadingClass c) {
+    switch (c) {
+    case LoadingClass::LongForage: return "hijauan";
+    case LoadingClass::DryConcentrate: return "kering";
+    case LoadingClass::WetByProduct: return "basah";
+    case LoadingClass::Mineral: return "mineral";
+    case LoadingClass::Liquid: return "cairan";
+    }
+    return "";
+}
+
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
@@ -241,6 +253,9 @@ std::vector<HtmlSection> mixerSections(const PlanMixer& mixer) {
     HtmlSection overview{"mixer", "Lembar mixer", {}, {}, {}};
     overview.notes.push_back("Mixer: " + settingsLine(mixer.options) + ". Ransum dari: " + sourceLabel(mixer.source) + ".");
     overview.notes.push_back(ORDER_NOTE);
+    overview.notes.push_back("Kelas di lembar: hijauan (hijauan panjang & pelepah), kering (konsentrat & hasil samping "
+                             "kering), basah (hasil samping basah), mineral, cairan. P1 \u00B7 1/2: pemberian 1, muatan 1 "
+                             "dari 2.");
     overview.notes.push_back("Setiap muatan berjumlah tepat totalnya; setiap bahan kurang dari satu langkah timbangan dari "
                              "rencananya. Simpangan terbesar dari bagian rencana: " +
                              fixed(mixer.sheet.largestShareDeviationPct, 3) + " poin % muatan.");
@@ -264,22 +279,28 @@ std::vector<HtmlSection> mixerSections(const PlanMixer& mixer) {
         section.notes.push_back(fixed(dayKg(mixer, sheet.pen), 1) + " kg segar per hari dalam " +
                                 std::to_string(mixer.options.feedings) + " kali pemberian, " +
                                 std::to_string(loadsPerFeeding(sheet)) + " muatan per pemberian.");
-        HtmlTable table{{"Pemberian", "Muatan", "Urut", "Bahan pakan", "Kelas muat", "kg timbangan", "Rencana (kg)"},
-                        {},
-                        {0, 1, 2, 5, 6}};
-        for (const MixerFeeding& feeding : sheet.feedings) {
+        // A printed sheet for the mixer: each load's name once, short class
+        // names (the overview spells them out), a feeding like the one before
+        // it in one row.
+        HtmlTable table{{"Muatan", "No", "Bahan pakan", "Kelas", "kg", "Rencana (kg)"}, {}, {1, 4, 5}};
+        for (std::size_t f = 0; f < sheet.feedings.size(); ++f) {
+            const MixerFeeding& feeding = sheet.feedings[f];
+            if (f > 0 && sameLoads(feeding, sheet.feedings[f - 1])) {
+                table.rows.push_back({"P" + std::to_string(feeding.number), "",
+                                      "sama dengan pemberian " + std::to_string(feeding.number - 1), "", "", ""});
+                continue;
+            }
             for (const MixerLoad& load : feeding.loads) {
+                const std::string name = "P" + std::to_string(feeding.number) + " \u00B7 " + std::to_string(load.number) +
+                                         "/" + std::to_string(feeding.loads.size());
                 int order = 1;
                 for (const LoadLine& line : load.lines) {
-                    table.rows.push_back({std::to_string(feeding.number),
-                                          std::to_string(load.number) + "/" + std::to_string(feeding.loads.size()),
-                                          std::to_string(order++), feedName(mixer, line.feedId),
-                                          loadingClassLabel(line.loadingClass), fixed(line.kg, kgDecimals),
+                    table.rows.push_back({order == 1 ? name : "", std::to_string(order), feedName(mixer, line.feedId),
+                                          shortClassLabel(line.loadingClass), fixed(line.kg, kgDecimals),
                                           fixed(line.plannedKg, 2)});
+                    ++order;
                 }
-                table.rows.push_back({std::to_string(feeding.number),
-                                      std::to_string(load.number) + "/" + std::to_string(feeding.loads.size()), "",
-                                      "Jumlah muatan", "", fixed(load.totalKg, kgDecimals), fixed(load.plannedKg, 2)});
+                table.rows.push_back({"", "", "Jumlah muatan", "", fixed(load.totalKg, kgDecimals), fixed(load.plannedKg, 2)});
             }
         }
         section.tables.push_back(table);
