@@ -291,8 +291,10 @@ std::vector<HtmlSection> mixerSections(const PlanMixer& mixer) {
                 continue;
             }
             for (const MixerLoad& load : feeding.loads) {
-                const std::string name = "P" + std::to_string(feeding.number) + " \u00B7 " + std::to_string(load.number) +
-                                         "/" + std::to_string(feeding.loads.size());
+                // Appended piecewise: GCC 12 at -O3 warns (-Wrestrict) on "P" + ...
+                std::string name = "P";
+                name.append(std::to_string(feeding.number)).append(" \u00B7 ").append(std::to_string(load.number));
+                name.append("/").append(std::to_string(feeding.loads.size()));
                 int order = 1;
                 for (const LoadLine& line : load.lines) {
                     table.rows.push_back({order == 1 ? name : "", std::to_string(order), feedName(mixer, line.feedId),
