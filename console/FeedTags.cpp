@@ -31,9 +31,32 @@ FeedTagsRead parseFeedTags(const std::string& text) {
                     }
                     read.tags[id].push_back(tag.get<std::string>());
                 }
+            } else if (key == "loading") {
+                const std::string where = "\"" + id + ".loading\"";
+                const std::string line = lineOfKey(text, key, text.find("\"" + id + "\""));
+                if (!value.is_object()) return failed(where + " harus berupa objek" + line);
+                std::string source;
+                for (const auto& [field, item] : value.items()) {
+                    if (field == "class") {
+                        LoadingClass loadingClass = LoadingClass::DryConcentrate;
+                        if (!item.is_string() || !MixerSheet::classFromKey(item.get<std::string>(), loadingClass)) {
+                            return failed(where + ": kelas muat tidak dikenal " + item.dump() + line +
+                                          "; yang dikenal: long_forage, dry_concentrate, wet_byproduct, mineral, liquid");
+                        }
+                        read.loading[id] = loadingClass;
+                    } else if (field == "source") {
+                        if (!item.is_string()) return failed(where + ".source harus berupa teks" + line);
+                        source = item.get<std::string>();
+                    } else if (field != "note") {
+                        return failed("Kunci tidak dikenal \"" + field + "\" di " + where + line +
+                                      "; yang dikenal: class, source, note");
+                    }
+                }
+                if (!read.loading.count(id)) return failed(where + " tanpa \"class\"" + line);
+                if (source.empty()) return failed(where + " tanpa \"source\" (sumber atau alasan)" + line);
             } else if (key != "source" && key != "note") {
                 return failed("Kunci tidak dikenal \"" + key + "\" di \"" + id + "\"" + lineOfKey(text, key) +
-                              "; yang dikenal: tags, source, note");
+                              "; yang dikenal: tags, loading, source, note");
             }
         }
     }

@@ -1,12 +1,20 @@
 #pragma once
-// Tags of the catalogue's feeds, kept in our own data since the host owns
-// the feeds table: data/feed-tags.json, built into the program. Layout:
-//   { "<feed id>": { "tags": ["roughage", ...], "source": "..." }, ... }
-// "source" and "note" are read and ignored; a key written twice is refused.
+// Tags and loading classes of the catalogue's feeds, kept in our own data
+// since the host owns the feeds table: data/feed-tags.json, built into the
+// program. Layout:
+//   { "<feed id>": { "tags": ["roughage", ...],
+//                    "loading": { "class": "long_forage", "source": "..." },
+//                    "source": "..." }, ... }
+// "source" and "note" are read and ignored, except that a loading class
+// must name its source; a key written twice is refused.
 // A tag names a group a limits file can bound ("tags": {"roughage": ...}).
+// A loading class places the feed in a mixer load (MixerSheet.h):
+// long_forage, dry_concentrate, wet_byproduct, mineral, liquid.
 
+#include "engines/MixerSheet.h"
 #include "engines/RationVocabulary.h"
 
+#include <map>
 #include <string>
 
 namespace Tarvello::console {
@@ -15,6 +23,7 @@ struct FeedTagsRead {
     bool ok = false;
     std::string error;
     FeedTags tags;
+    std::map<std::string, LoadingClass> loading;
 };
 
 FeedTagsRead parseFeedTags(const std::string& text);

@@ -196,7 +196,7 @@ std::string renderHtml(const HtmlDocument& document, const std::vector<ChartScri
     return html.str();
 }
 
-ReportFile::ReportFile(std::string path) : path_(std::move(path)) {}
+ReportFile::ReportFile(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
 
 ReportFile::~ReportFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -208,7 +208,7 @@ bool ReportFile::claim(std::string& error) {
     std::error_code ec;
     const fs::path target(path_);
     if (path_.empty() || fs::is_directory(target, ec) || !target.has_filename()) {
-        error = "berkas laporan HTML bukan nama berkas: \"" + path_ + "\"";
+        error = "berkas " + what_ + " bukan nama berkas: \"" + path_ + "\"";
         return false;
     }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -218,7 +218,7 @@ bool ReportFile::claim(std::string& error) {
     std::string pattern = (folder / hidden).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) {
-        error = "berkas laporan HTML tidak dapat ditulis: " + path_ + " (" + std::strerror(errno) + ")";
+        error = "berkas " + what_ + " tidak dapat ditulis: " + path_ + " (" + std::strerror(errno) + ")";
         return false;
     }
     temporary_ = pattern;
@@ -243,15 +243,15 @@ bool ReportFile::commit(const std::string& text, std::string& error) {
     const int closed = fd_ >= 0 ? ::close(fd_) : -1;
     fd_ = -1;
     if (!complete || closed != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        error = "laporan HTML gagal ditulis: " + path_ + " (" + std::strerror(errno) + ")";
+        error = what_ + " gagal ditulis: " + path_ + " (" + std::strerror(errno) + ")";
         return false;
     }
     temporary_.clear();
     return true;
 }
 
-bool prepareReport(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
-                   std::vector<ChartScript>& library, std::string& error) {
+bool claimOutputFile(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
+                     std::string& error) {
     if (!file.claim(error)) return false;
     std::error_code same;
     for (const std::string& input : inputs) {
@@ -260,6 +260,12 @@ bool prepareReport(ReportFile& file, const std::string& path, const std::vector<
             return false;
         }
     }
+    return true;
+}
+
+bool prepareReport(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
+                   std::vector<ChartScript>& library, std::string& error) {
+    if (!claimOutputFile(file, path, inputs, error)) return false;
     ChartLibraryRead read = loadChartLibrary();
     if (!read.ok) {
         error = read.error;

@@ -60,10 +60,11 @@ std::string escapeHtml(std::string_view text);
 
 // The report's file, claimed before any work is done: a temporary file in
 // the target's folder, renamed over the target by commit() so that no one
-// ever sees half a report, and removed if the run ends without it.
+// ever sees half a report, and removed if the run ends without it. `what`
+// names the file in messages ("laporan HTML", "berkas CSV").
 class ReportFile {
 public:
-    explicit ReportFile(std::string path);
+    explicit ReportFile(std::string path, std::string what = "laporan HTML");
     ~ReportFile();
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
@@ -76,9 +77,16 @@ public:
 
 private:
     std::string path_;
+    std::string what_;
     std::string temporary_;
     int fd_ = -1;
 };
+
+// Claims `file` before a run does any work: false, with an Indonesian
+// message, when the path cannot take the file or names one of the run's
+// `inputs` (it would be renamed over it).
+bool claimOutputFile(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
+                     std::string& error);
 
 // Claims `file` and reads the chart library, before a run does any work:
 // false, with an Indonesian message, when the path cannot take the report,

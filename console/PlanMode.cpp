@@ -12,6 +12,8 @@
 #include "console/FormulateOptions.h"
 #include "console/GrowthJson.h"
 #include "console/HtmlReport.h"
+#include "console/FeedTags.h"
+#include "console/MixerOutput.h"
 #include "console/Modules.h"
 #include "console/PlanCharts.h"
 #include "console/RationLimits.h"
@@ -20,6 +22,7 @@
 #include "database/DatabaseManager.h"
 #include "database/HerdAnimalRecord.h"
 #include "engines/HerdBlend.h"
+#include "engines/MixerSheet.h"
 #include "engines/OperationalCostEngine.h"
 #include "engines/RationPlanner.h"
 
@@ -29,6 +32,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 #include <iomanip>
 #include <map>
@@ -48,7 +52,8 @@ constexpr int EXIT_USAGE = 2;
 constexpr const char* USAGE =
     "Penggunaan: feedlot_console --plan [--db PATH] [--objective target|gain-cost|profit] [--price RP_PER_KG] "
     "[--intake predicted|class] [--limits FILE] [--standard sni|nrc] [--feeds N] [--animals FILE] "
-    "[--stock FILE [--days N]] [--json] [--html FILE]\n";
+    "[--stock FILE [--days N]] [--mixer KG [--feedings K] [--scale-step KG] [--csv FILE]] [--json] "
+    "[--html FILE]\n";
 
 struct Options {
     std::string dbPath;
@@ -56,7 +61,12 @@ struct Options {
     std::optional<std::string> animalsPath;
     std::optional<std::string> stockPath;
     std::optional<std::string> htmlPath;
+    std::optional<std::string> csvPath;
     std::optional<double> days;
+    // --mixer and its companions; the sheet only with a capacity.
+    std::optional<double> mixerCapacity;
+    std::optional<int> feedings;
+    std::optional<double> scaleStep;
     std::optional<std::string> standard;
     std::optional<std::size_t> feedCount;
     PlanObjective objective = PlanObjective::Target;
@@ -65,6 +75,24 @@ struct Options {
     bool basisGiven = false;
     bool json = false;
 };
+
+// Two feedings a day (morning and afternoon) unless told: a default of
+// this program, no requirement model's figure; --feedings sets the ranch's.
+constexpr int DEFAULT_FEEDINGS = 2;
+constexpr double DEFAULT_SCALE_STEP_KG = 1.0;
+
+MixerOptions mixerOptions(const Options& o) {
+    return {o.mixerCapacity.value_or(0.0), o.feedings.value_or(DEFAULT_FEEDINGS), o.scaleStep.value_or(DEFAULT_SCALE_STEP_KG)};
+}
+
+// Two names of one file to be, which need not exist yet.
+bool sameTarget(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const std::filesystem::path x = std::filesystem::absolute(a, ec).lexically_normal();
+    const std::filesystem::path y = std::filesystem::absolute(b, ec).lexically_normal();
+    return !ec && x == y;
+}
 
 // Every file the plan reads goes through the limits file's reader, so a
 // FIFO, a device or an endless file is refused as it is for --formulate.
@@ -95,6 +123,21 @@ std::optional<Options> readOptions(const Invocation& invocation, std::ostream& e
             o.stockPath = value;
         } else if (arg == "--html") {
             o.htmlPath = value;
+        } else if (arg == "--csv") {
+            o.csvPath = value;
+        } else if (arg == "--mixer") {
+            const std::optional<double> kg = parseNumber(value);
+            if (!kg || *kg <= 0.0 || *kg > MixerSheet::MAX_CAPACITY_KG)
+                return usage("--mixer harus kapasitas mixer dalam kg, di atas 0 sampai 50000");
+            o.mixerCapacity = *kg;
+        } else if (arg == "--feedings") {
+            const std::optional<std::size_t> k = parseCount(value, 24);
+            if (!k || *k < 1) return usage("--feedings harus bilangan bulat 1 sampai 24");
+            o.feedings = static_cast<int>(*k);
+        } else if (arg == "--scale-step") {
+            const std::optional<double> kg = parseNumber(value);
+            if (!kg || *kg <= 0.0) return usage("--scale-step harus kelipatan 0.1 kg (mis. 0.1, 0.5, 1, 5)");
+            o.scaleStep = *kg;
         } else if (arg == "--days") {
             const std::optional<double> n = parseNumber(value);
             if (!n || *n < 1 || *n != std::floor(*n) || *n > 3660) return usage("--days harus bilangan bulat 1 sampai 3660");
@@ -124,6 +167,17 @@ std::optional<Options> readOptions(const Invocation& invocation, std::ostream& e
         }
     }
     if (o.days && !o.stockPath) return usage("--days hanya berlaku bersama --stock");
+    for (const auto& [given, name] : {std::pair{o.feedings.has_value(), "--feedings"},
+                                      std::pair{o.scaleStep.has_value(), "--scale-step"},
+                                      std::pair{o.csvPath.has_value(), "--csv"}}) {
+        if (given && !o.mixerCapacity) return usage(std::string(name) + " hanya berlaku bersama --mixer");
+    }
+    if (o.csvPath && o.htmlPath && sameTarget(*o.csvPath, *o.htmlPath))
+        return usage("--csv dan --html tidak boleh menulis berkas yang sama");
+    if (o.mixerCapacity) {
+        if (const std::string problem = MixerSheet::checkOptions(mixerOptions(o)); !problem.empty())
+            return usage("--mixer/--scale-step: " + problem);
+    }
     return o;
 }
 
@@ -212,6 +266,7 @@ struct StockPlan {
     HerdBlendResult result;
     bool rounds = false;                     // gain-cost and profit
     SettledHerdPlan settled;
+    std::vector<HerdGroupBlock> blocks;      // what result was solved on, per block
 };
 
 std::vector<PlanGroup> penGroups(const HerdPlan& h, const PenResult& pen) {
@@ -247,6 +302,7 @@ StockPlan coupleHerd(const HerdPlan& h, const std::vector<StockEntry>& stocks, d
     for (const StockEntry& s : stocks) r.stocks.push_back({s.feedId, s.availableKg, s.minUseKg.value_or(0.0)});
     if (h.request.objective == PlanObjective::Target) {
         sp.result = HerdBlend::solve(r);
+        sp.blocks = r.groups;
         return sp;
     }
     sp.rounds = true;
@@ -266,6 +322,7 @@ StockPlan coupleHerd(const HerdPlan& h, const std::vector<StockEntry>& stocks, d
     };
     sp.settled = HerdBlend::settle(r, densities, search);
     sp.result = sp.settled.plan;
+    sp.blocks = sp.settled.groups;
     return sp;
 }
 
@@ -582,8 +639,59 @@ void printReport(const HerdPlan& h, const std::string& databasePath, std::ostrea
     out.precision(precision);
 }
 
+// Each pen's ration in kg as fed per day for the mixer: the coupled plan's
+// when stocks were given (what the herd can be fed within them), each pen's
+// own plan otherwise. Without a coupled answer there is nothing to mix.
+PlanMixer mixHerd(const HerdPlan& h, const StockPlan& sp, const MixerOptions& options,
+                  const std::map<std::string, LoadingClass>& classes) {
+    PlanMixer mixer;
+    mixer.options = options;
+    for (const FeedIngredient& f : h.request.feeds) mixer.feedNames[f.id] = f.name;
+    if (sp.requested) {
+        mixer.source = MixerRationSource::CoupledPlan;
+        if (sp.result.status != HerdBlendStatus::Optimal) {
+            for (const PenResult& pen : h.pens)
+                mixer.withoutSheet.push_back({pen.pen, "stok tidak dapat memberi makan kawanan"});
+        } else {
+            std::map<std::string, double> dryMatter;
+            for (const FeedIngredient& f : h.request.feeds) dryMatter[f.id] = f.dryMatterPct;
+            for (const std::string& pen : sp.leftOut) mixer.withoutSheet.push_back({pen, "tanpa ransum"});
+            for (std::size_t b = 0; b < sp.result.groups.size() && b < sp.blocks.size(); ++b) {
+                const HerdGroupBlock& block = sp.blocks[b];
+                MixerPen pen{h.pens[sp.penOfBlock[b]].pen, {}};
+                for (std::size_t j = 0; j < block.feeds.size() && j < sp.result.groups[b].share.size(); ++j) {
+                    const double share = sp.result.groups[b].share[j];
+                    if (share <= 1e-9) continue;
+                    pen.ration.push_back({block.feeds[j].feedId,
+                                          HerdBlend::asFedKg(block, share, dryMatter[block.feeds[j].feedId], 1.0)});
+                }
+                mixer.pens.push_back(std::move(pen));
+            }
+        }
+    } else {
+        for (const PenResult& pen : h.pens) {
+            if (pen.plan.status != PlanStatus::Planned) {
+                mixer.withoutSheet.push_back({pen.pen, "tanpa ransum"});
+                continue;
+            }
+            MixerPen mixed{pen.pen, {}};
+            for (std::size_t i = 0; i < h.request.feeds.size(); ++i) {
+                if (pen.plan.dmShare[i] <= 1e-9) continue;
+                double kg = 0.0;
+                for (std::size_t k = 0; k < pen.groupIndex.size(); ++k)
+                    kg += h.herd.groups[pen.groupIndex[k]].head * asFedKg(h.request.feeds[i], pen.plan.dmShare[i], pen.plan.groups[k].dmiKg);
+                mixed.ration.push_back({h.request.feeds[i].id, kg});
+            }
+            mixer.pens.push_back(std::move(mixed));
+        }
+    }
+    mixer.sheet = MixerSheet::build(mixer.pens, classes, options);
+    return mixer;
+}
+
 std::string planHtml(const HerdPlan& h, const StockPlan& sp, const std::string& database, const std::string& standard,
-                     const std::string& limits, const std::string& options, const std::vector<ChartScript>& library) {
+                     const std::string& limits, const std::string& options, const std::vector<ChartScript>& library,
+                     const PlanMixer* mixer) {
     std::vector<PlanPenRecord> pens;
     for (const PenResult& pen : h.pens) {
         PlanPenRecord record{pen.pen, penGroups(h, pen), &pen.plan, {}};
@@ -603,6 +711,9 @@ std::string planHtml(const HerdPlan& h, const StockPlan& sp, const std::string& 
         {"Versi program", reportVersions(library)},
     };
     document.sections = planSections(h.request.feeds, pens, sp.requested ? &sp.result : nullptr);
+    if (mixer) {
+        for (HtmlSection& section : mixerSections(*mixer)) document.sections.push_back(std::move(section));
+    }
     return renderHtml(document, library);
 }
 
@@ -628,6 +739,22 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
             err << "Galat: --html: " << error << '\n';
             return EXIT_USAGE;
         }
+    }
+    std::optional<ReportFile> csvFile;
+    if (options.csvPath) {
+        std::vector<std::string> inputs = {resolveDatabasePath(options.dbPath)};
+        for (const std::optional<std::string>& input : {options.limitsPath, options.animalsPath, options.stockPath, options.htmlPath})
+            if (input) inputs.push_back(*input);
+        std::string error;
+        csvFile.emplace(*options.csvPath, "CSV");
+        if (!claimOutputFile(*csvFile, *options.csvPath, inputs, error)) {
+            err << "Galat: --csv: " << error << '\n';
+            return EXIT_USAGE;
+        }
+    }
+    if (options.mixerCapacity && !shippedFeedTags().ok) {
+        err << "Galat: data tag pakan bawaan rusak: " << shippedFeedTags().error << '\n';
+        return EXIT_USAGE;
     }
 
     std::string limitsText;
@@ -740,10 +867,28 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
 
     StockPlan stockPlan;
     if (options.stockPath) stockPlan = coupleHerd(plan, stocks, options.days.value_or(30.0));
+    std::optional<PlanMixer> mixer;
+    if (options.mixerCapacity) {
+        mixer = mixHerd(plan, stockPlan, mixerOptions(options), shippedFeedTags().loading);
+        if (!mixer->sheet.ok) {
+            err << "Galat: lembar mixer: " << mixer->sheet.message << '\n';
+            return EXIT_NO_PLAN;
+        }
+        for (const std::string& id : mixer->sheet.warnings)
+            err << "Peringatan: pakan " << terminalText(id) << " tanpa kelas muat di data/feed-tags.json; dimuat bersama konsentrat kering.\n";
+    }
+    if (csvFile) {
+        std::string error;
+        if (!csvFile->commit(mixerCsv(*mixer), error)) {
+            err << "Galat: --csv: " << error << '\n';
+            return EXIT_NO_PLAN;
+        }
+    }
     if (htmlFile) {
         std::string error;
         if (!htmlFile->commit(planHtml(plan, stockPlan, path, request.standard.name,
-                                       options.limitsPath.value_or("(tidak ada)"), invocationText(invocation), library),
+                                       options.limitsPath.value_or("(tidak ada)"), invocationText(invocation), library,
+                                       mixer ? &*mixer : nullptr),
                               error)) {
             err << "Galat: --html: " << error << '\n';
             return EXIT_NO_PLAN;
@@ -755,10 +900,15 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
             const nlohmann::ordered_json extra = stockJson(stockPlan);
             for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
         }
+        if (mixer) {
+            const nlohmann::ordered_json extra = mixerJson(*mixer);
+            for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
+        }
         out << doc.dump(2) << '\n';
     } else {
         printReport(plan, path, out);
         if (stockPlan.requested) printStocks(stockPlan, out);
+        if (mixer) printMixer(*mixer, out);
     }
     const bool stocksFeed = !stockPlan.requested || stockPlan.result.status == HerdBlendStatus::Optimal;
     return plan.everyGroupPlanned && stocksFeed ? EXIT_PLANNED : EXIT_NO_PLAN;

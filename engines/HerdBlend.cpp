@@ -657,6 +657,7 @@ SettledHerdPlan HerdBlend::settle(HerdBlendRequest request, std::vector<double> 
             break;
         }
     }
+    out.groups = std::move(request.groups);
     return out;
 }
 

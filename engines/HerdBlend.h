@@ -190,6 +190,7 @@ struct SettledHerdPlan {
     int rounds = 0;
     double lastMove = 0.0;            // largest relative density move of the last round
     std::vector<double> densities;    // per group, the densities of `plan`
+    std::vector<HerdGroupBlock> groups;  // per group, the blocks `plan` was solved on
 };
 
 class HerdBlend {

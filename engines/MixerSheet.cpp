@@ -67,22 +67,24 @@ std::vector<long long> MixerSheet::roundToSteps(const std::vector<double>& amoun
     return units;
 }
 
+std::string MixerSheet::checkOptions(const MixerOptions& options) {
+    if (!std::isfinite(options.capacityKg) || options.capacityKg <= 0.0 || options.capacityKg > MAX_CAPACITY_KG)
+        return "Kapasitas mixer harus angka di atas 0 sampai 50000 kg";
+    if (options.feedings < 1) return "Jumlah pemberian pakan per hari paling sedikit 1";
+    if (!validStep(options.scaleStepKg) || options.scaleStepKg > options.capacityKg)
+        return "Ketelitian timbangan harus kelipatan 0,1 kg dan tidak melebihi kapasitas mixer";
+    return {};
+}
+
 MixerSheetResult MixerSheet::build(const std::vector<MixerPen>& pens, const std::map<std::string, LoadingClass>& classes,
                                    const MixerOptions& options) {
     MixerSheetResult result;
-    if (!std::isfinite(options.capacityKg) || options.capacityKg <= 0.0) {
-        result.message = "Kapasitas mixer harus angka positif (kg)";
-        return result;
-    }
-    if (options.feedings < 1) {
-        result.message = "Jumlah pemberian pakan per hari paling sedikit 1";
-        return result;
-    }
-    if (!validStep(options.scaleStepKg) || options.scaleStepKg > options.capacityKg) {
-        result.message = "Ketelitian timbangan harus kelipatan 0,1 kg dan tidak melebihi kapasitas mixer";
-        return result;
-    }
-    const double step = options.scaleStepKg;
+    result.message = checkOptions(options);
+    if (!result.message.empty()) return result;
+    const long long stepTenths = std::llround(options.scaleStepKg / MIN_STEP_KG);
+    const double step = static_cast<double>(stepTenths) / 10.0;
+    // Whole steps as decimals: an integer number of tenths divided once.
+    auto kgOf = [&](long long units) { return static_cast<double>(units * stepTenths) / 10.0; };
     const long long capacityUnits = static_cast<long long>(std::floor(options.capacityKg / step + UNIT_EPS));
 
     for (const MixerPen& pen : pens) {
@@ -136,11 +138,11 @@ MixerSheetResult MixerSheet::build(const std::vector<MixerPen>& pens, const std:
                     line.feedId = lines[i].feedId;
                     line.loadingClass = lines[i].cls;
                     line.plannedKg = planned[i];
-                    line.kg = static_cast<double>(units[i]) * step;
+                    line.kg = kgOf(units[i]);
                     sum += units[i];
                     load.lines.push_back(std::move(line));
                 }
-                load.totalKg = static_cast<double>(sum) * step;
+                load.totalKg = kgOf(sum);
                 for (const LoadLine& line : load.lines) {
                     const double plannedShare = line.plannedKg / load.plannedKg;
                     const double share = load.totalKg > 0.0 ? line.kg / load.totalKg : 0.0;

@@ -32,7 +32,7 @@ struct MixerPen {
 };
 
 struct MixerOptions {
-    double capacityKg = 0.0;    // > 0
+    double capacityKg = 0.0;    // > 0, at most MixerSheet::MAX_CAPACITY_KG
     int feedings = 2;           // per day, >= 1
     double scaleStepKg = 1.0;   // a positive multiple of 0.1 kg, at most the capacity
 };
@@ -41,7 +41,9 @@ struct LoadLine {
     std::string feedId;
     LoadingClass loadingClass = LoadingClass::DryConcentrate;
     double plannedKg = 0.0;
-    double kg = 0.0;  // a whole number of scale steps
+    // A whole number of scale steps, as the nearest double to its decimal
+    // (units x tenths / 10), so that 0.3 kg reads 0.3 and not 0.30000000000000004.
+    double kg = 0.0;
 };
 
 struct MixerLoad {
@@ -76,6 +78,14 @@ struct MixerSheetResult {
 class MixerSheet {
 public:
     MixerSheet() = delete;
+
+    // The largest feed mixer wagons hold about 50 m3, some 20 t of a wet
+    // ration; 50 t leaves room and still catches a typing error.
+    static constexpr double MAX_CAPACITY_KG = 50000.0;
+
+    // Empty when the options can build a sheet; otherwise why not, as an
+    // Indonesian sentence (the message build() would give).
+    static std::string checkOptions(const MixerOptions& options);
 
     static MixerSheetResult build(const std::vector<MixerPen>& pens, const std::map<std::string, LoadingClass>& classes,
                                   const MixerOptions& options);

@@ -329,7 +329,7 @@ TEST_F(FormulateModeTest, ShippedLimitsGiveARationWithRoughageSaltAndPremix) {
     EXPECT_LE(share["feed_onggok"], 30.0 + 1e-6);
     EXPECT_GE(doc["nutrients"]["dry_matter_pct"].get<double>(), 50.0 - 1e-6);
     // Leucaena is a protein forage and no roughage.
-    EXPECT_FALSE(tags.contains("feed_lamtoro"));
+    EXPECT_FALSE(tags["feed_lamtoro"].contains("tags"));
 
     const json limits = json::parse(readFile(SHIPPED_LIMITS));
     for (const char* section : {"nutrients", "tags", "categories", "feeds"}) {

@@ -342,6 +342,39 @@ protected:
 
     json evaluate(const std::string& expression) { return browser->evaluate(expression); }
 
+    // The open page laid out for print at A4's printable width (210 mm less
+    // 2 x 12 mm margins, at 96 px per inch): nothing wider than the page, no
+    // cell whose text spills out of it, no figure taller than a page. Then
+    // the PDF itself, whose every page is A4; returned for more checks (and
+    // kept under TARVELLO_SCREENS).
+    std::string printFitsA4(const std::string& name) {
+        browser->emulate("print", 703, 1032);
+        const json layout = evaluate(
+            "({ scroll: document.documentElement.scrollWidth, width: window.innerWidth,"
+            "   right: Math.max(...[...document.body.querySelectorAll('*')].map(e => e.getBoundingClientRect().right)),"
+            "   spilt: [...document.querySelectorAll('td, th')].filter(c => c.scrollWidth > c.clientWidth + 1)"
+            "          .map(c => c.textContent).slice(0, 5),"
+            "   tallest: Math.max(0, ...[...document.querySelectorAll('figure')].map(e => e.getBoundingClientRect().height)) })");
+        EXPECT_LE(layout["scroll"].get<double>(), layout["width"].get<double>()) << name << ": " << layout.dump();
+        EXPECT_LE(layout["right"].get<double>(), layout["width"].get<double>() + 0.5) << name << ": " << layout.dump();
+        EXPECT_TRUE(layout["spilt"].empty()) << name << ": " << layout.dump();
+        EXPECT_LE(layout["tallest"].get<double>(), 1032.0) << name << ": " << layout.dump();
+        const std::string pdf = browser->printPdf();
+        EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u) << name;
+        const std::regex box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+        int boxes = 0;
+        for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), box); it != std::sregex_iterator(); ++it, ++boxes) {
+            // A4 is 595.3 x 841.9 pt.
+            EXPECT_NEAR(std::stod((*it)[1]), 595.3, 1.5) << name;
+            EXPECT_NEAR(std::stod((*it)[2]), 841.9, 1.5) << name;
+        }
+        EXPECT_GT(boxes, 0) << name;
+        if (const char* folder = std::getenv("TARVELLO_SCREENS"); folder && *folder) {
+            writeFile((fs::path(folder) / (name + ".pdf")).string(), pdf);
+        }
+        return pdf;
+    }
+
     // With TARVELLO_SCREENS set, the page's screenshot is kept there, and
     // one of each section.
     void keepScreenshot(const std::string& name) {
@@ -431,26 +464,13 @@ TEST_F(HtmlInBrowserTest, DemoFormulationDrawsTheJsonFiguresAndPrintsOnA4) {
     EXPECT_GT(picture["inked"].get<double>(), 0.03);
     EXPECT_GT(picture["colours"].get<int>(), 16);
 
-    // Print layout at A4's printable width (210 mm less 2 x 12 mm margins, at
-    // 96 px per inch): nothing wider than the page, no figure taller than it.
-    browser->emulate("print", 703, 1032);
-    const json layout = evaluate(
-        "({ scroll: document.documentElement.scrollWidth, width: window.innerWidth,"
-        "   right: Math.max(...[...document.querySelectorAll('svg, table, figure, header')].map(e => e.getBoundingClientRect().right)),"
-        "   tallest: Math.max(...[...document.querySelectorAll('figure')].map(e => e.getBoundingClientRect().height)) })");
-    EXPECT_LE(layout["scroll"].get<double>(), layout["width"].get<double>()) << layout.dump();
-    EXPECT_LE(layout["right"].get<double>(), layout["width"].get<double>() + 0.5) << layout.dump();
-    EXPECT_LE(layout["tallest"].get<double>(), 1032.0) << layout.dump();
-    const std::string pdf = browser->printPdf();
+    const std::string pdf = printFitsA4("formulasi-demo");
     ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
     // One section a page at least: the four sections of an optimal ration.
     const std::regex page(R"(/Type\s*/Page[^s])");
     const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
     EXPECT_GE(pages, 4);
     EXPECT_LE(pages, 8);
-    if (const char* folder = std::getenv("TARVELLO_SCREENS"); folder && *folder) {
-        writeFile((fs::path(folder) / "formulasi-demo.pdf").string(), pdf);
-    }
 }
 
 // One point per optimal sweep value, a rule where the sweep turns
@@ -504,11 +524,13 @@ TEST_F(HtmlInBrowserTest, InfeasibleRequestShowsTheConflictAndTheGaps) {
 
 // Feed names that are markup show as text in the tables and the chart
 // legend; nothing runs, opens or loads.
-// The demo plan with the example stocks: one line per planned group in the
-// weight chart, one optimum per pen, one bar per stock, and a page that is
-// not blank.
+// The demo plan with the example stocks and mixer sheets: one line per
+// planned group in the weight chart, one optimum per pen, one bar per
+// stock, the JSON's mixer sheets as tables, a page that is not blank, and
+// the whole report printed on A4 without overflow.
 TEST_F(HtmlInBrowserTest, DemoPlanDrawsOneLinePerGroup) {
-    const json doc = runAndOpen({"--limits", LIMITS, "--stock", STOCKS}, "rencana-demo", 0, true);
+    const json doc = runAndOpen({"--limits", LIMITS, "--stock", STOCKS, "--mixer", "1500", "--scale-step", "0.1"},
+                                "rencana-demo", 0, true);
     ASSERT_FALSE(doc.is_discarded());
     std::set<std::string> pens;
     int groups = 0;
@@ -534,6 +556,44 @@ TEST_F(HtmlInBrowserTest, DemoPlanDrawsOneLinePerGroup) {
     EXPECT_GT(picture["colours"].get<int>(), 16);
     const json painted = evaluate("[...document.querySelectorAll('#chart-bobot svg path')].filter(p => p.getBBox().width > 100).length");
     EXPECT_GE(painted, groups);
+
+    // Each pen's sheet: a row per ingredient and a total per load, with the
+    // JSON's kilograms to the scale's tenth; a feeding that repeats the one
+    // before it is one row.
+    ASSERT_FALSE(doc["mixer"].empty());
+    auto tenth = [](const json& kg) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", kg.get<double>());
+        return std::string(text);
+    };
+    for (std::size_t p = 0; p < doc["mixer"].size(); ++p) {
+        const json& pen = doc["mixer"][p];
+        const json cells = evaluate("[...document.querySelectorAll('#mixer-" + std::to_string(p + 1) +
+                                    " tbody tr')].map(r => [r.cells[2].textContent, r.cells[4].textContent])");
+        std::vector<json> expected;
+        json previous;
+        for (const json& feeding : pen["feedings"]) {
+            json weighed = json::array();
+            for (const json& load : feeding["loads"]) {
+                for (const json& line : load["ingredients"]) weighed.push_back({line["name"], tenth(line["kg"])});
+                weighed.push_back({"Jumlah muatan", tenth(load["total_kg"])});
+            }
+            if (weighed == previous) {
+                expected.push_back({"sama dengan pemberian " + std::to_string(feeding["feeding"].get<int>() - 1), ""});
+                continue;
+            }
+            for (const json& row : weighed) expected.push_back(row);
+            previous = weighed;
+        }
+        EXPECT_EQ(cells, json(expected)) << pen["pen"];
+    }
+
+    // Printed: every section, each mixer sheet among them, on A4 pages.
+    const std::string pdf = printFitsA4("rencana-demo");
+    const std::regex page(R"(/Type\s*/Page[^s])");
+    const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
+    const json sections = evaluate("document.querySelectorAll('section').length");
+    EXPECT_GE(pages, sections.get<int>());
 }
 
 TEST_F(HtmlInBrowserTest, HostileFeedNamesShowAsText) {

@@ -138,6 +138,7 @@ TEST(MixerSheet, BadOptionsAndAmountsAreRefused) {
     const Case cases[] = {
         {"capacity 0", {0.0, 1, 1.0}, good},
         {"capacity NaN", {std::nan(""), 1, 1.0}, good},
+        {"capacity above any mixer", {MixerSheet::MAX_CAPACITY_KG + 1.0, 1, 1.0}, good},
         {"no feedings", {1000.0, 0, 1.0}, good},
         {"step below 0.1", {1000.0, 1, 0.05}, good},
         {"step not tenths", {1000.0, 1, 0.15}, good},
@@ -148,7 +149,25 @@ TEST(MixerSheet, BadOptionsAndAmountsAreRefused) {
         const MixerSheetResult sheet = MixerSheet::build({c.pen}, CLASSES, c.options);
         EXPECT_FALSE(sheet.ok) << c.name;
         EXPECT_FALSE(sheet.message.empty()) << c.name;
+        // The options alone tell every case but the negative amount.
+        const bool badOptions = std::string(c.name) != "negative amount";
+        EXPECT_EQ(MixerSheet::checkOptions(c.options).empty(), !badOptions) << c.name;
     }
+    EXPECT_EQ(MixerSheet::checkOptions({1000.0, 3, 0.5}), "");
+}
+
+// Amounts on a 0.1 kg scale are the nearest doubles to their decimals, so
+// that a JSON document or a CSV file shows 0.3 and not 0.30000000000000004.
+TEST(MixerSheet, TenthsAreExactDecimals) {
+    const MixerPen pen{"Kandang D1", {{"feed_garam", 0.3}, {"feed_premix_tarvello", 0.7}, {"feed_bis_pkc", 12.1}}};
+    const MixerSheetResult sheet = MixerSheet::build({pen}, CLASSES, {100.0, 1, 0.1});
+    ASSERT_TRUE(sheet.ok) << sheet.message;
+    const MixerLoad& load = sheet.pens[0].feedings[0].loads[0];
+    for (const LoadLine& line : load.lines) {
+        const double decimal = std::stod(std::to_string(std::llround(line.kg * 10)) + "e-1");
+        EXPECT_EQ(line.kg, decimal) << line.feedId;
+    }
+    EXPECT_EQ(load.totalKg, 13.1);
 }
 
 } // namespace
