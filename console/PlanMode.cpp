@@ -810,14 +810,14 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
     std::vector<FeedIngredient> catalogue = db.loadFeeds();
     if (catalogueState(db, catalogue) != CatalogueState::Loaded) {
         err << "Galat: katalog pakan tidak dapat dibaca: " << path << failureReason(db) << '\n';
-        if (!options.json) out << "Tidak ada rencana: katalog pakan tidak dapat dibaca (" << path << ").\n";
+        if (!options.json) out << "Tidak ada rencana: katalog pakan tidak dapat dibaca (" << terminalText(path) << ").\n";
         return EXIT_NO_PLAN;
     }
     const std::vector<std::string> noNem = db.loadFeedIdsWithoutNem();
     const std::vector<HerdAnimalRecord> records = db.loadLiveAnimals();
     if (db.lastFailure().code != 0) {
         err << "Galat: data ternak tidak dapat dibaca: " << path << failureReason(db) << '\n';
-        if (!options.json) out << "Tidak ada rencana: data ternak tidak dapat dibaca (" << path << ").\n";
+        if (!options.json) out << "Tidak ada rencana: data ternak tidak dapat dibaca (" << terminalText(path) << ").\n";
         return EXIT_NO_PLAN;
     }
     const OperationalCostConfig costs = db.loadOperationalCosts();
@@ -904,11 +904,17 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
             const nlohmann::ordered_json extra = mixerJson(*mixer);
             for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
         }
-        out << doc.dump(2) << '\n';
+        // Names from the database need not be valid UTF-8.
+        out << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     } else {
-        printReport(plan, path, out);
-        if (stockPlan.requested) printStocks(stockPlan, out);
-        if (mixer) printMixer(*mixer, out);
+        // Pen, class, breed and feed names come from the database; the
+        // report has no escapes of its own, so every line goes through the
+        // terminal filter.
+        TerminalTextBuffer safe(out.rdbuf());
+        std::ostream text(&safe);
+        printReport(plan, path, text);
+        if (stockPlan.requested) printStocks(stockPlan, text);
+        if (mixer) printMixer(*mixer, text);
     }
     const bool stocksFeed = !stockPlan.requested || stockPlan.result.status == HerdBlendStatus::Optimal;
     return plan.everyGroupPlanned && stocksFeed ? EXIT_PLANNED : EXIT_NO_PLAN;

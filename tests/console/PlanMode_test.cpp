@@ -139,6 +139,28 @@ TEST_F(PlanModeTest, MissingOrBadColumnsLeaveAnimalsOutWithAReason) {
     EXPECT_GE(weightReasons, 5);
 }
 
+// Names in the database may carry terminal escapes or bytes that are not
+// UTF-8: the report shows them as visible text, with stocks and mixer sheets
+// too, and the JSON document still comes out, with U+FFFD for the bad byte.
+TEST_F(PlanModeTest, HostileNamesReachNeitherTheTerminalNorAbortTheDocument) {
+    execSql(db, "UPDATE cattle SET pen_or_paddock_name = pen_or_paddock_name || char(27) || '[2J' || "
+                "CAST(x'ff' AS TEXT), breed = breed || char(27) || ']0;judul' || char(7) "
+                "WHERE pen_or_paddock_name = 'Kandang B1';"
+                "UPDATE feeds SET id = 'feed_jagung' || char(27) || '[31m' WHERE id = 'feed_jagung';");
+    const std::string stocks = sourcePath("data/stock-example.json").string();
+    const RunResult text = run({"--limits", LIMITS, "--stock", stocks, "--mixer", "1000"});
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.out.find('\x07'), std::string::npos);
+    EXPECT_NE(text.out.find("Kandang B1\\x1B[2J\\xFF"), std::string::npos) << text.out;
+
+    const RunResult document = run({"--limits", LIMITS, "--json"});
+    const json doc = json::parse(document.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << document.err;
+    bool shown = false;
+    for (const json& g : doc["groups"]) shown |= g["pen"] == "Kandang B1\x1b[2J\uFFFD";
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(PlanModeTest, UsageAndUnreadableDatabase) {
     struct Case {
         std::vector<std::string> args;
