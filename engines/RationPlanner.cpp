@@ -5,6 +5,7 @@
 
 #include "engines/CattleClassesEngine.h"
 #include "lp/Ranges.h"
+#include "lp/Session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,16 @@ std::optional<std::vector<double>> movingBounds(const PlanRequest& request, cons
         b.push_back(r.pRequiredG / (CP_G_PER_PCT * dmi));
     }
     return b;
+}
+
+// The moving rows at the bounds b: the density row held at exactly c, the
+// requirement rows' minimums.
+void setMovingBounds(lp::Session& session, const std::vector<int>& moving, const std::vector<double>& b) {
+    for (std::size_t k = 0; k < moving.size(); ++k) {
+        const auto row = static_cast<std::size_t>(moving[k]);
+        const bool equal = session.model().rowLower()[row] == session.model().rowUpper()[row];
+        session.setRowBounds(moving[k], b[k], equal ? b[k] : session.model().rowUpper()[row]);
+    }
 }
 
 struct Built {
@@ -354,9 +365,27 @@ struct Walk {
 // until it is feasible again, and bisection of that edge.
 Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi) {
     Walk w;
+    // One LP for the whole walk: only the moving rows' bounds change with c.
+    std::unique_ptr<lp::Session> session;
+    std::vector<int> movingRows;
     auto solve = [&](double c, const lp::Basis* warm) {
         ++w.solves;
-        return RationPlanner::solveAt(request, groups, c, warm);
+        DensityLp out;
+        const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+        if (!b) return out;
+        if (!session) {
+            Built built = build(request, groups, *b);
+            movingRows = built.moving;
+            session = std::make_unique<lp::Session>(std::move(built.model));
+        } else {
+            setMovingBounds(*session, movingRows, *b);
+        }
+        if (warm != nullptr && !warm->empty()) session->setBasis(*warm);
+        out.solution = session->solve();
+        out.feasible = out.solution.status == lp::Status::Optimal;
+        out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
+        if (out.feasible) out.model = session->model();
+        return out;
     };
     const double step = (hi - lo) / WALK_STEPS;
     const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
@@ -395,12 +424,11 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         piece.from = c;
         piece.basis = cur.solution.basis;
         lastBasis = cur.solution.basis;
-        const Built layout = build(request, groups, *movingBounds(request, groups, c));
         piece.system = std::make_shared<BasisSystem>();
-        piece.system->prepare(cur.model, cur.solution, layout.moving);
+        piece.system->prepare(cur.model, cur.solution, movingRows);
         piece.anchorCost = cur.costPerKgDm;
         piece.anchorBounds = *movingBounds(request, groups, c);
-        for (int row : layout.moving) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
+        for (int row : movingRows) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
         auto holds = [&](double at) {
             const std::optional<std::vector<double>> b = movingBounds(request, groups, at);
             if (!b) return false;

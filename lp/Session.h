@@ -4,12 +4,17 @@
 // a model built afresh per solve.
 //
 // - The Session holds the Model as stated; every change goes to both, and
-//   every answer is checked on the stated model exactly as lp::solve checks
-//   it: Optimal only with certify(), Infeasible only with a ray that passes
-//   certifyInfeasible(). Anything else (a failed certificate, an uncertified
-//   infeasible stop, an iteration cap) is handed to lp::solve with the last
-//   certified basis as warm start, so the full ladder and the least-violation
-//   confirmation still stand behind every verdict.
+//   every answer is checked on the stated model as lp::solve checks it:
+//   Optimal only with certify(), Infeasible only with a ray that passes
+//   certifyInfeasible() or with a least violation above the tolerance.
+// - Its ladder: dual simplex from the last basis; on an infeasible stop
+//   without a proving ray, primal simplex from where the dual stopped; if
+//   that stops too, the least violation, solved on an elastic copy that is
+//   also kept alive, gives Infeasible, or Failed when the model is feasible
+//   within the tolerance (lp::solve would also try the unscaled primal
+//   there). Anything else (a failed certificate, an iteration cap, a solver
+//   error) is handed to lp::solve with the last certified basis as warm
+//   start.
 // - Bound and cost changes go straight into the live Clp model. A changed
 //   coefficient or an added row rebuilds it at the next solve, from the
 //   current basis (added rows start basic).
@@ -70,6 +75,9 @@ private:
     bool startPending_ = false;
     bool rebuild_ = true;
     Live* live_ = nullptr;  // owned; left behind on out of memory
+    // The least-violation copy, made at the first unproven infeasible stop.
+    std::unique_ptr<Session> elastic_;
+    bool isElastic_ = false;
     int solves_ = 0;
     int fallbacks_ = 0;
 };

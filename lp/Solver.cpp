@@ -423,17 +423,31 @@ Solution runLadder(const Model& model, const SolveOptions& options) {
 // programme that always has a finite optimum, certified like any other. Its
 // optimum above the tolerance proves the model infeasible; at zero, feasible.
 // None when that could not be settled.
-std::optional<double> leastViolationOf(const Model& model, const SolveOptions& options, Solution& failure) {
-    Model elastic = model;
-    for (int j = 0; j < elastic.columns(); ++j) elastic.setCost(j, 0.0);
+double violationScale(const Model& model) {
     double scale = 1.0;
     for (int i = 0; i < model.rows(); ++i) {
-        elastic.addColumn(1.0, 0.0, INF, {{i, 1.0}});
-        elastic.addColumn(1.0, 0.0, INF, {{i, -1.0}});
         for (double b : {model.rowLower()[static_cast<std::size_t>(i)], model.rowUpper()[static_cast<std::size_t>(i)]}) {
             if (std::isfinite(b)) scale = std::max(scale, std::fabs(b));
         }
     }
+    return scale;
+}
+
+// The model with its costs cleared and two elastic columns per row, each
+// violation costing one.
+Model elasticOf(const Model& model) {
+    Model elastic = model;
+    for (int j = 0; j < elastic.columns(); ++j) elastic.setCost(j, 0.0);
+    for (int i = 0; i < model.rows(); ++i) {
+        elastic.addColumn(1.0, 0.0, INF, {{i, 1.0}});
+        elastic.addColumn(1.0, 0.0, INF, {{i, -1.0}});
+    }
+    return elastic;
+}
+
+std::optional<double> leastViolationOf(const Model& model, const SolveOptions& options, Solution& failure) {
+    const Model elastic = elasticOf(model);
+    const double scale = violationScale(model);
     SolveOptions plain = options;
     plain.warmStart = nullptr;
     const Solution s = runLadder(elastic, plain);
@@ -677,6 +691,7 @@ Session::~Session() { delete live_; }
 void Session::setRowBounds(int row, double lower, double upper) {
     model_.setRowBounds(row, lower, upper);
     if (live_ != nullptr && !rebuild_) live_->simplex.setRowBounds(row, clpBound(lower), clpBound(upper));
+    if (elastic_) elastic_->setRowBounds(row, lower, upper);
 }
 
 void Session::setRowSense(int row, Sense sense, double rhs) {
@@ -688,6 +703,7 @@ void Session::setRowSense(int row, Sense sense, double rhs) {
 void Session::setColumnBounds(int column, double lower, double upper) {
     model_.setColumnBounds(column, lower, upper);
     if (live_ != nullptr && !rebuild_) live_->simplex.setColumnBounds(column, clpBound(lower), clpBound(upper));
+    if (elastic_) elastic_->setColumnBounds(column, lower, upper);
 }
 
 void Session::setCost(int column, double cost) {
@@ -698,18 +714,21 @@ void Session::setCost(int column, double cost) {
 void Session::setCoefficient(int row, int column, double value) {
     model_.setCoefficient(row, column, value);
     rebuild_ = true;
+    elastic_.reset();
 }
 
 int Session::addRow(double lower, double upper, const std::vector<std::pair<int, double>>& entries) {
     const int row = model_.addRow(Sense::Free, 0.0, entries);
     model_.setRowBounds(row, lower, upper);
     rebuild_ = true;
+    elastic_.reset();
     return row;
 }
 
 int Session::addRow(Sense sense, double rhs, const std::vector<std::pair<int, double>>& entries) {
     const int row = model_.addRow(sense, rhs, entries);
     rebuild_ = true;
+    elastic_.reset();
     return row;
 }
 
@@ -739,6 +758,8 @@ Solution Session::solve() {
         }
     };
     bool answered = false;
+    bool unproven = false;
+    int primalStatus = 0;
     try {
         out.x.resize(static_cast<std::size_t>(n));
         out.rowDual.resize(static_cast<std::size_t>(m));
@@ -776,6 +797,12 @@ Solution Session::solve() {
             simplex.loadProblem(n, m, matrix.start.data(), matrix.index.data(), matrix.value.data(), colLower.data(),
                                 colUpper.data(), model_.cost().data(), rowLower.data(), rowUpper.data());
             if (!from.empty()) setStatuses(simplex, from);
+            // Reused solve after solve, the general factorisation's 2 MB of
+            // areas would be taken and given back every time.
+            if (m <= DENSE_FACTORISATION_ROWS) {
+                simplex.factorization()->setGoDenseThreshold(DENSE_FACTORISATION_ROWS);
+                simplex.factorization()->goDenseOrSmall(m);
+            }
             rebuild_ = false;
             startPending_ = false;
         } else if (startPending_) {
@@ -784,9 +811,24 @@ Solution Session::solve() {
         }
         ClpSimplex& simplex = live_->simplex;
         simplex.dual();
-        const int status = simplex.status();
+        int status = simplex.status();
         out.attempts = 1;
         out.method = Method::Dual;
+        if (status == 1) {
+            const std::unique_ptr<double[]> ray(simplex.infeasibilityRay());
+            out.farkas = provenRay(model_, ray.get(), options_.tolerances);
+            if (out.farkas.empty()) {
+                // Within the tolerance of feasible (a density probed at the
+                // edge of the reachable range, say): primal simplex from
+                // where the dual stopped usually settles it.
+                ++out.attempts;
+                out.method = Method::Primal;
+                simplex.primal();
+                unproven = simplex.status() != 0;
+                status = simplex.status() == 0 ? 0 : -1;
+                if (unproven) primalStatus = simplex.status();
+            }
+        }
         if (status == 0) {
             std::copy(simplex.primalColumnSolution(), simplex.primalColumnSolution() + n, out.x.begin());
             std::copy(simplex.dualRowSolution(), simplex.dualRowSolution() + m, out.rowDual.begin());
@@ -802,9 +844,7 @@ Solution Session::solve() {
                 answered = true;
             }
         } else if (status == 1) {
-            const std::unique_ptr<double[]> ray(simplex.infeasibilityRay());
-            out.farkas = provenRay(model_, ray.get(), options_.tolerances);
-            if (!out.farkas.empty()) {
+            {
                 out.status = Status::Infeasible;
                 out.message = "infeasible (certified by a ray)";
                 out.x.clear();
@@ -827,6 +867,32 @@ Solution Session::solve() {
         rebuild_ = true;
     }
     if (answered) return out;
+
+    // Both simplex methods stopped as infeasible without a ray that proves
+    // it: the least violation decides, on an elastic copy kept alive too.
+    if (unproven && !elastic_ && !isElastic_) {
+        elastic_ = std::make_unique<Session>(elasticOf(model_), options_);
+        elastic_->isElastic_ = true;
+    }
+    if (unproven && elastic_) {
+        const Solution least = elastic_->solve();
+        if (least.status == Status::OutOfMemory) return least;
+        if (least.status == Status::Optimal) {
+            const double violation = least.objective / violationScale(model_);
+            Solution verdict;
+            verdict.attempts = 2;
+            verdict.method = Method::Primal;
+            if (violation > options_.tolerances.primalAbsolute) {
+                verdict.status = Status::Infeasible;
+                verdict.message = "infeasible (least violation " + number(violation) + ")";
+            } else {
+                verdict.status = Status::Failed;
+                verdict.message = "an infeasible stop on a feasible model (dual: status 1; primal: status " +
+                                  std::to_string(primalStatus) + "; least violation " + number(violation) + ")";
+            }
+            return verdict;
+        }
+    }
 
     // Nothing certified from the live model: the whole ladder, from the last
     // certified basis, and the live model follows its answer.
