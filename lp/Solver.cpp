@@ -799,7 +799,7 @@ Solution Session::solve() {
             if (!from.empty()) setStatuses(simplex, from);
             // Reused solve after solve, the general factorisation's 2 MB of
             // areas would be taken and given back every time.
-            if (m <= DENSE_FACTORISATION_ROWS) {
+            if (m <= DENSE_FACTORISATION_ROWS && !isElastic_) {
                 simplex.factorization()->setGoDenseThreshold(DENSE_FACTORISATION_ROWS);
                 simplex.factorization()->goDenseOrSmall(m);
             }
@@ -811,28 +811,15 @@ Solution Session::solve() {
         }
         ClpSimplex& simplex = live_->simplex;
         simplex.dual();
-        int status = simplex.status();
         out.attempts = 1;
         out.method = Method::Dual;
-        if (status == 1) {
-            const std::unique_ptr<double[]> ray(simplex.infeasibilityRay());
-            out.farkas = provenRay(model_, ray.get(), options_.tolerances);
-            if (out.farkas.empty()) {
-                // Within the tolerance of feasible (a density probed at the
-                // edge of the reachable range, say): primal simplex from
-                // where the dual stopped usually settles it.
-                ++out.attempts;
-                out.method = Method::Primal;
-                simplex.primal();
-                unproven = simplex.status() != 0;
-                status = simplex.status() == 0 ? 0 : -1;
-                if (unproven) primalStatus = simplex.status();
-            }
-        }
-        if (status == 0) {
-            std::copy(simplex.primalColumnSolution(), simplex.primalColumnSolution() + n, out.x.begin());
-            std::copy(simplex.dualRowSolution(), simplex.dualRowSolution() + m, out.rowDual.begin());
-            if (certify(model_, out.x, out.rowDual, options_.tolerances).ok) {
+        // The answer Clp stopped with, if a certificate holds for it.
+        auto certified = [&]() {
+            const int status = simplex.status();
+            if (status == 0) {
+                std::copy(simplex.primalColumnSolution(), simplex.primalColumnSolution() + n, out.x.begin());
+                std::copy(simplex.dualRowSolution(), simplex.dualRowSolution() + m, out.rowDual.begin());
+                if (!certify(model_, out.x, out.rowDual, options_.tolerances).ok) return false;
                 std::copy(simplex.dualColumnSolution(), simplex.dualColumnSolution() + n, out.reducedCost.begin());
                 std::copy(simplex.primalRowSolution(), simplex.primalRowSolution() + m, out.rowActivity.begin());
                 for (int j = 0; j < n; ++j) out.basis.columns[static_cast<std::size_t>(j)] = fromClp(simplex.getColumnStatus(j));
@@ -841,19 +828,34 @@ Solution Session::solve() {
                 out.status = Status::Optimal;
                 out.message = "optimal";
                 basis_ = out.basis;
-                answered = true;
+                return true;
             }
-        } else if (status == 1) {
-            {
-                out.status = Status::Infeasible;
-                out.message = "infeasible (certified by a ray)";
-                out.x.clear();
-                out.rowDual.clear();
-                out.reducedCost.clear();
-                out.rowActivity.clear();
-                out.basis = Basis{};
-                answered = true;
-            }
+            if (status != 1) return false;
+            const std::unique_ptr<double[]> ray(simplex.infeasibilityRay());
+            out.farkas = provenRay(model_, ray.get(), options_.tolerances);
+            if (out.farkas.empty()) return false;
+            out.status = Status::Infeasible;
+            out.message = "infeasible (certified by a ray)";
+            out.x.clear();
+            out.rowDual.clear();
+            out.reducedCost.clear();
+            out.rowActivity.clear();
+            out.basis = Basis{};
+            return true;
+        };
+        answered = certified();
+        if (!answered && (simplex.status() == 0 || simplex.status() == 1)) {
+            // An optimum that fails its certificate, or an infeasible stop
+            // with no proving ray (a density probed at the edge of the
+            // reachable range, say): primal simplex from where the dual
+            // stopped usually settles it.
+            const bool dualInfeasible = simplex.status() == 1;
+            ++out.attempts;
+            out.method = Method::Primal;
+            simplex.primal();
+            answered = certified();
+            unproven = !answered && dualInfeasible && simplex.status() == 1;
+            primalStatus = simplex.status();
         }
     } catch (const std::bad_alloc&) {
         live_ = nullptr;  // deliberately not deleted, see lp::solve
@@ -873,6 +875,15 @@ Solution Session::solve() {
     if (unproven && !elastic_ && !isElastic_) {
         elastic_ = std::make_unique<Session>(elasticOf(model_), options_);
         elastic_->isElastic_ = true;
+        // From where the simplex stopped (elastic columns at zero): Clp's
+        // dual from the slack basis has been seen to stop short on this
+        // model.
+        if (live_ != nullptr) {
+            Basis from;
+            for (int j = 0; j < n; ++j) from.columns.push_back(fromClp(live_->simplex.getColumnStatus(j)));
+            for (int i = 0; i < m; ++i) from.rows.push_back(fromClp(live_->simplex.getRowStatus(i)));
+            elastic_->setBasis(from);
+        }
     }
     if (unproven && elastic_) {
         const Solution least = elastic_->solve();
