@@ -22,6 +22,9 @@ namespace {
 constexpr int DENSE_FACTORISATION_ROWS = 100;
 constexpr double SINGULAR_PIVOT = 1e-11;
 constexpr double NEGLIGIBLE_ALPHA = 1e-12;
+// Clp's start/finish option 1: work areas and factorisation stay allocated
+// between the solves of a live model.
+constexpr int KEEP_WORK_AREAS = 1;
 
 std::string number(double value) {
     char text[64];
@@ -810,7 +813,7 @@ Solution Session::solve() {
             startPending_ = false;
         }
         ClpSimplex& simplex = live_->simplex;
-        simplex.dual();
+        simplex.dual(0, KEEP_WORK_AREAS);
         out.attempts = 1;
         out.method = Method::Dual;
         // The answer Clp stopped with, if a certificate holds for it.
@@ -852,7 +855,7 @@ Solution Session::solve() {
             const bool dualInfeasible = simplex.status() == 1;
             ++out.attempts;
             out.method = Method::Primal;
-            simplex.primal();
+            simplex.primal(0, KEEP_WORK_AREAS);
             answered = certified();
             unproven = !answered && dualInfeasible && simplex.status() == 1;
             primalStatus = simplex.status();
