@@ -352,6 +352,28 @@ double pieceCost(const PlanRequest& request, const std::vector<PlanGroup>& group
     return cost;
 }
 
+// The least and the greatest NEm density the catalogue can mix under the
+// rows that do not move with c (the shares' sum, RDP, the standard's
+// maximums and the limits); none when no mix meets those rows.
+std::optional<std::pair<double, double>> reachableDensity(const PlanRequest& request,
+                                                         const std::vector<PlanGroup>& groups, double c) {
+    std::vector<double> b(1 + 3 * groups.size(), 0.0);
+    b[0] = c;
+    Built built = build(request, groups, b);
+    for (int row : built.moving) built.model.setRowBounds(row, -lp::INF, lp::INF);
+    for (int j = 0; j < built.model.columns(); ++j) built.model.setCost(j, 0.0);
+    lp::Session session(std::move(built.model));
+    std::pair<double, double> range;
+    for (const double sign : {1.0, -1.0}) {
+        for (std::size_t i = 0; i < request.feeds.size(); ++i)
+            if (built.column[i] >= 0) session.setCost(built.column[i], sign * request.feeds[i].nemMcalKg);
+        const lp::Solution s = session.solve();
+        if (s.status != lp::Status::Optimal) return std::nullopt;
+        (sign > 0.0 ? range.first : range.second) = sign * s.objective;
+    }
+    return range;
+}
+
 struct Walk {
     std::vector<Piece> pieces;  // feasible ones, in order of c
     std::vector<double> breakpoints;
@@ -387,6 +409,15 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         if (out.feasible) out.model = session->model();
         return out;
     };
+    // No ration reaches a density outside what the catalogue can mix under
+    // the rows that do not move with c: the walk starts and ends there
+    // instead of probing infeasible densities.
+    w.solves += 2;
+    const std::optional<std::pair<double, double>> reach = reachableDensity(request, groups, lo);
+    if (!reach) return w;
+    lo = std::max(lo, reach->first);
+    hi = std::min(hi, reach->second);
+    if (lo > hi) return w;
     const double step = (hi - lo) / WALK_STEPS;
     const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
     double c = lo;
@@ -731,16 +762,29 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
         const double width = (p.to - p.from) / PIECE_SAMPLES;
         double a = std::max(p.from, pieceBest - width), z = std::min(p.to, pieceBest + width);
         const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+        // Each step keeps one inner point and its value, so it costs one
+        // evaluation.
+        double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
+        double v1 = value(m1), v2 = value(m2);
         for (int i = 0; i < GOLDEN_STEPS && z > a; ++i) {
-            const double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
-            if (value(m1) < value(m2))
+            if (v1 < v2) {
                 z = m2;
-            else
+                m2 = m1;
+                v2 = v1;
+                m1 = z - ratio * (z - a);
+                v1 = value(m1);
+            } else {
                 a = m1;
+                m1 = m2;
+                v1 = v2;
+                m2 = a + ratio * (z - a);
+                v2 = value(m2);
+            }
         }
         const double refined = 0.5 * (a + z);
-        if (value(refined) < pieceValue) {
-            pieceValue = value(refined);
+        const double refinedValue = value(refined);
+        if (refinedValue < pieceValue) {
+            pieceValue = refinedValue;
             pieceBest = refined;
         }
         if (pieceValue < bestValue) {
