@@ -87,11 +87,7 @@ std::optional<std::vector<double>> movingBounds(const PlanRequest& request, cons
 // The moving rows at the bounds b: the density row held at exactly c, the
 // requirement rows' minimums.
 void setMovingBounds(lp::Session& session, const std::vector<int>& moving, const std::vector<double>& b) {
-    for (std::size_t k = 0; k < moving.size(); ++k) {
-        const auto row = static_cast<std::size_t>(moving[k]);
-        const bool equal = session.model().rowLower()[row] == session.model().rowUpper()[row];
-        session.setRowBounds(moving[k], b[k], equal ? b[k] : session.model().rowUpper()[row]);
-    }
+    for (std::size_t k = 0; k < moving.size(); ++k) session.setRowBounds(moving[k], b[k], k == 0 ? b[k] : lp::INF);
 }
 
 struct Built {
@@ -355,22 +351,24 @@ double pieceCost(const PlanRequest& request, const std::vector<PlanGroup>& group
 // The least and the greatest NEm density the catalogue can mix under the
 // rows that do not move with c (the shares' sum, RDP, the standard's
 // maximums and the limits); none when no mix meets those rows.
-std::optional<std::pair<double, double>> reachableDensity(const PlanRequest& request,
-                                                         const std::vector<PlanGroup>& groups, double c) {
-    std::vector<double> b(1 + 3 * groups.size(), 0.0);
-    b[0] = c;
-    Built built = build(request, groups, b);
-    for (int row : built.moving) built.model.setRowBounds(row, -lp::INF, lp::INF);
-    for (int j = 0; j < built.model.columns(); ++j) built.model.setCost(j, 0.0);
-    lp::Session session(std::move(built.model));
-    std::pair<double, double> range;
+// The session's moving rows are left free and its costs as they were.
+std::optional<std::pair<double, double>> reachableDensity(const PlanRequest& request, lp::Session& session,
+                                                         const std::vector<int>& column,
+                                                         const std::vector<int>& moving) {
+    const std::vector<double> cost = session.model().cost();
+    for (int row : moving) session.setRowBounds(row, -lp::INF, lp::INF);
+    std::optional<std::pair<double, double>> range = std::make_pair(0.0, 0.0);
     for (const double sign : {1.0, -1.0}) {
         for (std::size_t i = 0; i < request.feeds.size(); ++i)
-            if (built.column[i] >= 0) session.setCost(built.column[i], sign * request.feeds[i].nemMcalKg);
+            if (column[i] >= 0) session.setCost(column[i], sign * request.feeds[i].nemMcalKg);
         const lp::Solution s = session.solve();
-        if (s.status != lp::Status::Optimal) return std::nullopt;
-        (sign > 0.0 ? range.first : range.second) = sign * s.objective;
+        if (s.status != lp::Status::Optimal) {
+            range.reset();
+            break;
+        }
+        (sign > 0.0 ? range->first : range->second) = sign * s.objective;
     }
+    for (int j = 0; j < session.model().columns(); ++j) session.setCost(j, cost[static_cast<std::size_t>(j)]);
     return range;
 }
 
@@ -388,32 +386,28 @@ struct Walk {
 Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi) {
     Walk w;
     // One LP for the whole walk: only the moving rows' bounds change with c.
-    std::unique_ptr<lp::Session> session;
-    std::vector<int> movingRows;
+    Built built = build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0));
+    const std::vector<int> movingRows = built.moving;
+    const std::vector<int> column = built.column;
+    lp::Session session(std::move(built.model));
     auto solve = [&](double c, const lp::Basis* warm) {
         ++w.solves;
         DensityLp out;
         const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
         if (!b) return out;
-        if (!session) {
-            Built built = build(request, groups, *b);
-            movingRows = built.moving;
-            session = std::make_unique<lp::Session>(std::move(built.model));
-        } else {
-            setMovingBounds(*session, movingRows, *b);
-        }
-        if (warm != nullptr && !warm->empty()) session->setBasis(*warm);
-        out.solution = session->solve();
+        setMovingBounds(session, movingRows, *b);
+        if (warm != nullptr && !warm->empty()) session.setBasis(*warm);
+        out.solution = session.solve();
         out.feasible = out.solution.status == lp::Status::Optimal;
         out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
-        if (out.feasible) out.model = session->model();
+        if (out.feasible) out.model = session.model();
         return out;
     };
     // No ration reaches a density outside what the catalogue can mix under
     // the rows that do not move with c: the walk starts and ends there
     // instead of probing infeasible densities.
     w.solves += 2;
-    const std::optional<std::pair<double, double>> reach = reachableDensity(request, groups, lo);
+    const std::optional<std::pair<double, double>> reach = reachableDensity(request, session, column, movingRows);
     if (!reach) return w;
     lo = std::max(lo, reach->first);
     hi = std::min(hi, reach->second);
