@@ -5,6 +5,7 @@
 
 #include "engines/CattleClassesEngine.h"
 #include "lp/Ranges.h"
+#include "lp/Session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,12 @@ std::optional<std::vector<double>> movingBounds(const PlanRequest& request, cons
         b.push_back(r.pRequiredG / (CP_G_PER_PCT * dmi));
     }
     return b;
+}
+
+// The moving rows at the bounds b: the density row held at exactly c, the
+// requirement rows' minimums.
+void setMovingBounds(lp::Session& session, const std::vector<int>& moving, const std::vector<double>& b) {
+    for (std::size_t k = 0; k < moving.size(); ++k) session.setRowBounds(moving[k], b[k], k == 0 ? b[k] : lp::INF);
 }
 
 struct Built {
@@ -341,6 +348,30 @@ double pieceCost(const PlanRequest& request, const std::vector<PlanGroup>& group
     return cost;
 }
 
+// The least and the greatest NEm density the catalogue can mix under the
+// rows that do not move with c (the shares' sum, RDP, the standard's
+// maximums and the limits); none when no mix meets those rows.
+// The session's moving rows are left free and its costs as they were.
+std::optional<std::pair<double, double>> reachableDensity(const PlanRequest& request, lp::Session& session,
+                                                         const std::vector<int>& column,
+                                                         const std::vector<int>& moving) {
+    const std::vector<double> cost = session.model().cost();
+    for (int row : moving) session.setRowBounds(row, -lp::INF, lp::INF);
+    std::optional<std::pair<double, double>> range = std::make_pair(0.0, 0.0);
+    for (const double sign : {1.0, -1.0}) {
+        for (std::size_t i = 0; i < request.feeds.size(); ++i)
+            if (column[i] >= 0) session.setCost(column[i], sign * request.feeds[i].nemMcalKg);
+        const lp::Solution s = session.solve();
+        if (s.status != lp::Status::Optimal) {
+            range.reset();
+            break;
+        }
+        (sign > 0.0 ? range->first : range->second) = sign * s.objective;
+    }
+    for (int j = 0; j < session.model().columns(); ++j) session.setCost(j, cost[static_cast<std::size_t>(j)]);
+    return range;
+}
+
 struct Walk {
     std::vector<Piece> pieces;  // feasible ones, in order of c
     std::vector<double> breakpoints;
@@ -354,10 +385,33 @@ struct Walk {
 // until it is feasible again, and bisection of that edge.
 Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi) {
     Walk w;
+    // One LP for the whole walk: only the moving rows' bounds change with c.
+    Built built = build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0));
+    const std::vector<int> movingRows = built.moving;
+    const std::vector<int> column = built.column;
+    lp::Session session(std::move(built.model));
     auto solve = [&](double c, const lp::Basis* warm) {
         ++w.solves;
-        return RationPlanner::solveAt(request, groups, c, warm);
+        DensityLp out;
+        const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+        if (!b) return out;
+        setMovingBounds(session, movingRows, *b);
+        if (warm != nullptr && !warm->empty()) session.setBasis(*warm);
+        out.solution = session.solve();
+        out.feasible = out.solution.status == lp::Status::Optimal;
+        out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
+        if (out.feasible) out.model = session.model();
+        return out;
     };
+    // No ration reaches a density outside what the catalogue can mix under
+    // the rows that do not move with c: the walk starts and ends there
+    // instead of probing infeasible densities.
+    w.solves += 2;
+    const std::optional<std::pair<double, double>> reach = reachableDensity(request, session, column, movingRows);
+    if (!reach) return w;
+    lo = std::max(lo, reach->first);
+    hi = std::min(hi, reach->second);
+    if (lo > hi) return w;
     const double step = (hi - lo) / WALK_STEPS;
     const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
     double c = lo;
@@ -395,12 +449,11 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         piece.from = c;
         piece.basis = cur.solution.basis;
         lastBasis = cur.solution.basis;
-        const Built layout = build(request, groups, *movingBounds(request, groups, c));
         piece.system = std::make_shared<BasisSystem>();
-        piece.system->prepare(cur.model, cur.solution, layout.moving);
+        piece.system->prepare(cur.model, cur.solution, movingRows);
         piece.anchorCost = cur.costPerKgDm;
         piece.anchorBounds = *movingBounds(request, groups, c);
-        for (int row : layout.moving) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
+        for (int row : movingRows) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
         auto holds = [&](double at) {
             const std::optional<std::vector<double>> b = movingBounds(request, groups, at);
             if (!b) return false;
@@ -703,16 +756,29 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
         const double width = (p.to - p.from) / PIECE_SAMPLES;
         double a = std::max(p.from, pieceBest - width), z = std::min(p.to, pieceBest + width);
         const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+        // Each step keeps one inner point and its value, so it costs one
+        // evaluation.
+        double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
+        double v1 = value(m1), v2 = value(m2);
         for (int i = 0; i < GOLDEN_STEPS && z > a; ++i) {
-            const double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
-            if (value(m1) < value(m2))
+            if (v1 < v2) {
                 z = m2;
-            else
+                m2 = m1;
+                v2 = v1;
+                m1 = z - ratio * (z - a);
+                v1 = value(m1);
+            } else {
                 a = m1;
+                m1 = m2;
+                v1 = v2;
+                m2 = a + ratio * (z - a);
+                v2 = value(m2);
+            }
         }
         const double refined = 0.5 * (a + z);
-        if (value(refined) < pieceValue) {
-            pieceValue = value(refined);
+        const double refinedValue = value(refined);
+        if (refinedValue < pieceValue) {
+            pieceValue = refinedValue;
             pieceBest = refined;
         }
         if (pieceValue < bestValue) {

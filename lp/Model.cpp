@@ -1,5 +1,7 @@
 #include "lp/Model.h"
 
+#include <vector>
+
 namespace Tarvello::lp {
 
 namespace {
@@ -48,6 +50,11 @@ int Model::addDenseRow(Sense sense, double rhs, const std::vector<double>& coeff
 
 void Model::addEntry(int row, int column, double value) {
     if (value != 0.0) entries_.push_back({row, column, value});
+}
+
+void Model::setCoefficient(int row, int column, double value) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.row == row && e.column == column; });
+    addEntry(row, column, value);
 }
 
 void Model::setRowBounds(int row, double lower, double upper) {

@@ -35,6 +35,8 @@ public:
     // New row from one coefficient per column (zeros are skipped).
     int addDenseRow(Sense sense, double rhs, const std::vector<double>& coefficients);
     void addEntry(int row, int column, double value);
+    // Replaces every entry at (row, column) by one of this value (none for 0).
+    void setCoefficient(int row, int column, double value);
 
     void setRowBounds(int row, double lower, double upper);
     void setRowSense(int row, Sense sense, double rhs);

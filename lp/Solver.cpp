@@ -1,5 +1,7 @@
 #include "lp/Solver.h"
 
+#include "lp/Session.h"
+
 #include <ClpFactorization.hpp>
 #include <ClpSimplex.hpp>
 #include <ClpSolve.hpp>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 namespace Tarvello::lp {
@@ -19,6 +22,9 @@ namespace {
 constexpr int DENSE_FACTORISATION_ROWS = 100;
 constexpr double SINGULAR_PIVOT = 1e-11;
 constexpr double NEGLIGIBLE_ALPHA = 1e-12;
+// Clp's start/finish option 1: work areas and factorisation stay allocated
+// between the solves of a live model.
+constexpr int KEEP_WORK_AREAS = 1;
 
 std::string number(double value) {
     char text[64];
@@ -207,6 +213,85 @@ Certificate certify(const Model& model, const std::vector<double>& x, const std:
     return cert;
 }
 
+InfeasibilityProof certifyInfeasible(const Model& model, const std::vector<double>& ray, const Tolerances& tol) {
+    InfeasibilityProof proof;
+    const auto n = static_cast<std::size_t>(model.columns());
+    const auto m = static_cast<std::size_t>(model.rows());
+    if (ray.size() != m) {
+        proof.reason = "ray of the wrong size";
+        return proof;
+    }
+    // A multiplier on a row's open side would make min y.r unbounded below;
+    // without it the proof is still a proof for the y that is left.
+    std::vector<double> y(ray);
+    double largest = 0.0;
+    double scale = 1.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (!std::isfinite(y[i])) {
+            proof.reason = "row " + std::to_string(i) + ": not a finite multiplier";
+            return proof;
+        }
+        if ((y[i] > 0.0 && model.rowLower()[i] == -INF) || (y[i] < 0.0 && model.rowUpper()[i] == INF)) y[i] = 0.0;
+        largest = std::max(largest, std::fabs(y[i]));
+        for (double b : {model.rowLower()[i], model.rowUpper()[i]}) {
+            if (std::isfinite(b)) scale = std::max(scale, std::fabs(b));
+        }
+    }
+    if (!(largest > 0.0)) {
+        proof.reason = "no multiplier on a bounded side";
+        return proof;
+    }
+    std::vector<double> d(n, 0.0), dSize(n, 0.0);
+    for (const Entry& e : model.entries()) {
+        const double term = y[static_cast<std::size_t>(e.row)] * e.value;
+        d[static_cast<std::size_t>(e.column)] += term;
+        dSize[static_cast<std::size_t>(e.column)] += std::fabs(term);
+    }
+    // Each side's sum, and the size of what was summed, for the rounding.
+    double maxActivity = 0.0, size = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (d[j] == 0.0) continue;
+        const double bound = d[j] > 0.0 ? model.colUpper()[j] : model.colLower()[j];
+        if (!std::isfinite(bound)) {
+            proof.reason = "column " + std::to_string(j) + ": unbounded along the ray";
+            return proof;
+        }
+        maxActivity += d[j] * bound;
+        size += (std::fabs(d[j]) + dSize[j]) * std::fabs(bound);
+    }
+    double minBound = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (y[i] == 0.0) continue;
+        const double bound = y[i] > 0.0 ? model.rowLower()[i] : model.rowUpper()[i];
+        minBound += y[i] * bound;
+        size += std::fabs(y[i] * bound);
+    }
+    // Any x in the box: |y.(Ax - r)| <= max|y| * (total violation), and
+    // y.(r - Ax) >= minBound - maxActivity for every r in the row box.
+    const double margin = minBound - maxActivity - tol.primalRelative * size;
+    proof.gap = margin / (largest * scale);
+    if (!(proof.gap > tol.primalAbsolute)) {
+        proof.reason = "gap " + number(proof.gap) + " not above the tolerance";
+        return proof;
+    }
+    proof.ok = true;
+    return proof;
+}
+
+namespace {
+
+// Clp's ray, or its negation, when either proves the model infeasible.
+std::vector<double> provenRay(const Model& model, const double* ray, const Tolerances& tol) {
+    if (ray == nullptr) return {};
+    std::vector<double> y(ray, ray + model.rows());
+    if (certifyInfeasible(model, y, tol).ok) return y;
+    for (double& v : y) v = -v;
+    if (certifyInfeasible(model, y, tol).ok) return y;
+    return {};
+}
+
+} // namespace
+
 namespace {
 
 // One run of the ladder: Clp's raw verdict per method, Optimal only when the
@@ -273,6 +358,10 @@ Solution runLadder(const Model& model, const SolveOptions& options) {
             }
             const int status = live->status();
             bool certified = false;
+            if (status == 1) {
+                const std::unique_ptr<double[]> ray(live->infeasibilityRay());
+                out.farkas = provenRay(model, ray.get(), options.tolerances);
+            }
             if (status == 0) {
                 std::copy(live->primalColumnSolution(), live->primalColumnSolution() + n, x.begin());
                 std::copy(live->dualRowSolution(), live->dualRowSolution() + m, y.begin());
@@ -337,17 +426,31 @@ Solution runLadder(const Model& model, const SolveOptions& options) {
 // programme that always has a finite optimum, certified like any other. Its
 // optimum above the tolerance proves the model infeasible; at zero, feasible.
 // None when that could not be settled.
-std::optional<double> leastViolationOf(const Model& model, const SolveOptions& options, Solution& failure) {
-    Model elastic = model;
-    for (int j = 0; j < elastic.columns(); ++j) elastic.setCost(j, 0.0);
+double violationScale(const Model& model) {
     double scale = 1.0;
     for (int i = 0; i < model.rows(); ++i) {
-        elastic.addColumn(1.0, 0.0, INF, {{i, 1.0}});
-        elastic.addColumn(1.0, 0.0, INF, {{i, -1.0}});
         for (double b : {model.rowLower()[static_cast<std::size_t>(i)], model.rowUpper()[static_cast<std::size_t>(i)]}) {
             if (std::isfinite(b)) scale = std::max(scale, std::fabs(b));
         }
     }
+    return scale;
+}
+
+// The model with its costs cleared and two elastic columns per row, each
+// violation costing one.
+Model elasticOf(const Model& model) {
+    Model elastic = model;
+    for (int j = 0; j < elastic.columns(); ++j) elastic.setCost(j, 0.0);
+    for (int i = 0; i < model.rows(); ++i) {
+        elastic.addColumn(1.0, 0.0, INF, {{i, 1.0}});
+        elastic.addColumn(1.0, 0.0, INF, {{i, -1.0}});
+    }
+    return elastic;
+}
+
+std::optional<double> leastViolationOf(const Model& model, const SolveOptions& options, Solution& failure) {
+    const Model elastic = elasticOf(model);
+    const double scale = violationScale(model);
     SolveOptions plain = options;
     plain.warmStart = nullptr;
     const Solution s = runLadder(elastic, plain);
@@ -375,6 +478,11 @@ Solution solve(const Model& model, const SolveOptions& options) {
     }
     out = runLadder(model, options);
     if (out.status == Status::Optimal || out.status == Status::OutOfMemory) return out;
+    if (out.status == Status::Infeasible && !out.farkas.empty()) {
+        out.message = "infeasible (certified by a ray)";
+        return out;
+    }
+    out.farkas.clear();
 
     // Clp's other verdicts are not taken on trust either: an infeasible or
     // unbounded stop is checked by the least violation, and a ladder that
@@ -418,6 +526,7 @@ Solution solve(const Model& model, const SolveOptions& options) {
     out.status = Status::Failed;
     out.message = what + " (" + out.message + ")";
     out.x.clear();
+    out.farkas.clear();
     return out;
 }
 
@@ -563,6 +672,254 @@ std::vector<CostRange> costRanging(const Model& model, const Solution& solution,
         if (std::isfinite(high)) range.up = high;
     }
     return ranges;
+}
+
+// ---- Session ------------------------------------------------------------------
+// Here rather than in a file of its own: it shares the Clp helpers above.
+
+struct Session::Live {
+    ClpSimplex simplex;
+};
+
+Session::Session(Model model, const SolveOptions& options) : model_(std::move(model)), options_(options) {
+    options_.warmStart = nullptr;
+    if (options.warmStart != nullptr && !options.warmStart->empty()) {
+        start_ = *options.warmStart;
+        startPending_ = true;
+    }
+}
+
+Session::~Session() { delete live_; }
+
+void Session::setRowBounds(int row, double lower, double upper) {
+    model_.setRowBounds(row, lower, upper);
+    if (live_ != nullptr && !rebuild_) live_->simplex.setRowBounds(row, clpBound(lower), clpBound(upper));
+    if (elastic_) elastic_->setRowBounds(row, lower, upper);
+}
+
+void Session::setRowSense(int row, Sense sense, double rhs) {
+    model_.setRowSense(row, sense, rhs);
+    const auto r = static_cast<std::size_t>(row);
+    setRowBounds(row, model_.rowLower()[r], model_.rowUpper()[r]);
+}
+
+void Session::setColumnBounds(int column, double lower, double upper) {
+    model_.setColumnBounds(column, lower, upper);
+    if (live_ != nullptr && !rebuild_) live_->simplex.setColumnBounds(column, clpBound(lower), clpBound(upper));
+    if (elastic_) elastic_->setColumnBounds(column, lower, upper);
+}
+
+void Session::setCost(int column, double cost) {
+    model_.setCost(column, cost);
+    if (live_ != nullptr && !rebuild_) live_->simplex.setObjectiveCoefficient(column, cost);
+}
+
+void Session::setCoefficient(int row, int column, double value) {
+    model_.setCoefficient(row, column, value);
+    rebuild_ = true;
+    elastic_.reset();
+}
+
+int Session::addRow(double lower, double upper, const std::vector<std::pair<int, double>>& entries) {
+    const int row = model_.addRow(Sense::Free, 0.0, entries);
+    model_.setRowBounds(row, lower, upper);
+    rebuild_ = true;
+    elastic_.reset();
+    return row;
+}
+
+int Session::addRow(Sense sense, double rhs, const std::vector<std::pair<int, double>>& entries) {
+    const int row = model_.addRow(sense, rhs, entries);
+    rebuild_ = true;
+    elastic_.reset();
+    return row;
+}
+
+void Session::setBasis(const Basis& basis) {
+    start_ = basis;
+    startPending_ = true;
+}
+
+Solution Session::solve() {
+    ++solves_;
+    Solution out;
+    if (std::optional<std::string> refusal = checkModel(model_, options_.limits)) {
+        out.status = Status::InvalidModel;
+        out.message = *refusal;
+        return out;
+    }
+    const int n = model_.columns();
+    const int m = model_.rows();
+    auto setStatuses = [&](ClpSimplex& simplex, const Basis& from) {
+        for (int j = 0; j < n; ++j) {
+            const auto c = static_cast<std::size_t>(j);
+            simplex.setColumnStatus(j, toClp(c < from.columns.size() ? from.columns[c] : BasisStatus::AtLower));
+        }
+        for (int i = 0; i < m; ++i) {
+            const auto r = static_cast<std::size_t>(i);
+            simplex.setRowStatus(i, toClp(r < from.rows.size() ? from.rows[r] : BasisStatus::Basic));
+        }
+    };
+    bool answered = false;
+    bool unproven = false;
+    int primalStatus = 0;
+    try {
+        out.x.resize(static_cast<std::size_t>(n));
+        out.rowDual.resize(static_cast<std::size_t>(m));
+        out.reducedCost.resize(static_cast<std::size_t>(n));
+        out.rowActivity.resize(static_cast<std::size_t>(m));
+        out.basis.columns.resize(static_cast<std::size_t>(n));
+        out.basis.rows.resize(static_cast<std::size_t>(m));
+        if (live_ == nullptr || rebuild_) {
+            // Start where the live model stopped, unless told otherwise.
+            Basis from = basis_;
+            if (live_ != nullptr && !startPending_) {
+                const int oldRows = live_->simplex.numberRows();
+                const int oldColumns = live_->simplex.numberColumns();
+                from.columns.resize(static_cast<std::size_t>(oldColumns));
+                from.rows.resize(static_cast<std::size_t>(oldRows));
+                for (int j = 0; j < oldColumns; ++j)
+                    from.columns[static_cast<std::size_t>(j)] = fromClp(live_->simplex.getColumnStatus(j));
+                for (int i = 0; i < oldRows; ++i)
+                    from.rows[static_cast<std::size_t>(i)] = fromClp(live_->simplex.getRowStatus(i));
+            }
+            if (startPending_) from = start_;
+            delete live_;
+            live_ = nullptr;
+            const ColumnMatrix matrix = columnMatrix(model_);
+            std::vector<double> colLower(model_.colLower()), colUpper(model_.colUpper());
+            std::vector<double> rowLower(model_.rowLower()), rowUpper(model_.rowUpper());
+            for (auto* v : {&colLower, &colUpper, &rowLower, &rowUpper}) {
+                for (double& b : *v) b = clpBound(b);
+            }
+            live_ = new Live;
+            ClpSimplex& simplex = live_->simplex;
+            simplex.setLogLevel(0);
+            simplex.setMaximumIterations(options_.iterationCap > 0 ? options_.iterationCap : 10000 + 50 * (m + n));
+            simplex.scaling(3);
+            simplex.loadProblem(n, m, matrix.start.data(), matrix.index.data(), matrix.value.data(), colLower.data(),
+                                colUpper.data(), model_.cost().data(), rowLower.data(), rowUpper.data());
+            if (!from.empty()) setStatuses(simplex, from);
+            // Reused solve after solve, the general factorisation's 2 MB of
+            // areas would be taken and given back every time.
+            if (m <= DENSE_FACTORISATION_ROWS && !isElastic_) {
+                simplex.factorization()->setGoDenseThreshold(DENSE_FACTORISATION_ROWS);
+                simplex.factorization()->goDenseOrSmall(m);
+            }
+            rebuild_ = false;
+            startPending_ = false;
+        } else if (startPending_) {
+            setStatuses(live_->simplex, start_);
+            startPending_ = false;
+        }
+        ClpSimplex& simplex = live_->simplex;
+        simplex.dual(0, KEEP_WORK_AREAS);
+        out.attempts = 1;
+        out.method = Method::Dual;
+        // The answer Clp stopped with, if a certificate holds for it.
+        auto certified = [&]() {
+            const int status = simplex.status();
+            if (status == 0) {
+                std::copy(simplex.primalColumnSolution(), simplex.primalColumnSolution() + n, out.x.begin());
+                std::copy(simplex.dualRowSolution(), simplex.dualRowSolution() + m, out.rowDual.begin());
+                if (!certify(model_, out.x, out.rowDual, options_.tolerances).ok) return false;
+                std::copy(simplex.dualColumnSolution(), simplex.dualColumnSolution() + n, out.reducedCost.begin());
+                std::copy(simplex.primalRowSolution(), simplex.primalRowSolution() + m, out.rowActivity.begin());
+                for (int j = 0; j < n; ++j) out.basis.columns[static_cast<std::size_t>(j)] = fromClp(simplex.getColumnStatus(j));
+                for (int i = 0; i < m; ++i) out.basis.rows[static_cast<std::size_t>(i)] = fromClp(simplex.getRowStatus(i));
+                out.objective = simplex.objectiveValue();
+                out.status = Status::Optimal;
+                out.message = "optimal";
+                basis_ = out.basis;
+                return true;
+            }
+            if (status != 1) return false;
+            const std::unique_ptr<double[]> ray(simplex.infeasibilityRay());
+            out.farkas = provenRay(model_, ray.get(), options_.tolerances);
+            if (out.farkas.empty()) return false;
+            out.status = Status::Infeasible;
+            out.message = "infeasible (certified by a ray)";
+            out.x.clear();
+            out.rowDual.clear();
+            out.reducedCost.clear();
+            out.rowActivity.clear();
+            out.basis = Basis{};
+            return true;
+        };
+        answered = certified();
+        if (!answered && (simplex.status() == 0 || simplex.status() == 1)) {
+            // An optimum that fails its certificate, or an infeasible stop
+            // with no proving ray (a density probed at the edge of the
+            // reachable range, say): primal simplex from where the dual
+            // stopped usually settles it.
+            const bool dualInfeasible = simplex.status() == 1;
+            ++out.attempts;
+            out.method = Method::Primal;
+            simplex.primal(0, KEEP_WORK_AREAS);
+            answered = certified();
+            unproven = !answered && dualInfeasible && simplex.status() == 1;
+            primalStatus = simplex.status();
+        }
+    } catch (const std::bad_alloc&) {
+        live_ = nullptr;  // deliberately not deleted, see lp::solve
+        rebuild_ = true;
+        out = Solution{};
+        out.status = Status::OutOfMemory;
+        out.message = "out of memory";
+        return out;
+    } catch (...) {
+        live_ = nullptr;
+        rebuild_ = true;
+    }
+    if (answered) return out;
+
+    // Both simplex methods stopped as infeasible without a ray that proves
+    // it: the least violation decides, on an elastic copy kept alive too.
+    if (unproven && !elastic_ && !isElastic_) {
+        elastic_ = std::make_unique<Session>(elasticOf(model_), options_);
+        elastic_->isElastic_ = true;
+        // From where the simplex stopped (elastic columns at zero): Clp's
+        // dual from the slack basis has been seen to stop short on this
+        // model.
+        if (live_ != nullptr) {
+            Basis from;
+            for (int j = 0; j < n; ++j) from.columns.push_back(fromClp(live_->simplex.getColumnStatus(j)));
+            for (int i = 0; i < m; ++i) from.rows.push_back(fromClp(live_->simplex.getRowStatus(i)));
+            elastic_->setBasis(from);
+        }
+    }
+    if (unproven && elastic_) {
+        const Solution least = elastic_->solve();
+        if (least.status == Status::OutOfMemory) return least;
+        if (least.status == Status::Optimal) {
+            const double violation = least.objective / violationScale(model_);
+            Solution verdict;
+            verdict.attempts = 2;
+            verdict.method = Method::Primal;
+            if (violation > options_.tolerances.primalAbsolute) {
+                verdict.status = Status::Infeasible;
+                verdict.message = "infeasible (least violation " + number(violation) + ")";
+            } else {
+                verdict.status = Status::Failed;
+                verdict.message = "an infeasible stop on a feasible model (dual: status 1; primal: status " +
+                                  std::to_string(primalStatus) + "; least violation " + number(violation) + ")";
+            }
+            return verdict;
+        }
+    }
+
+    // Nothing certified from the live model: the whole ladder, from the last
+    // certified basis, and the live model follows its answer.
+    ++fallbacks_;
+    SolveOptions options = options_;
+    options.warmStart = basis_.empty() ? nullptr : &basis_;
+    Solution full = lp::solve(model_, options);
+    if (full.status == Status::Optimal) {
+        basis_ = full.basis;
+        start_ = full.basis;
+        startPending_ = true;
+    }
+    return full;
 }
 
 } // namespace Tarvello::lp

@@ -94,6 +94,9 @@ struct Solution {
     // The rung that certified, and how many rungs ran.
     Method method = Method::Dual;
     int attempts = 0;
+    // When Infeasible was proved by a ray (see certifyInfeasible): its row
+    // multipliers; empty when the least violation settled it instead.
+    std::vector<double> farkas;
 };
 
 // A refusal naming the first bad number (row, column or entry), or none.
@@ -111,6 +114,27 @@ struct Certificate {
 Certificate certify(const Model& model, const std::vector<double>& x, const std::vector<double>& y,
                     const Tolerances& tolerances = {});
 
+// A proof of infeasibility from row multipliers y (a Farkas ray): over the
+// column box, y.Ax can be at most maxActivity; over the row box, y.r is at
+// least minBound. When minBound exceeds maxActivity by more than the
+// tolerance, every x in the box violates the rows by at least gap in total,
+// scaled as leastViolation scales it, so ok means leastViolation would be
+// above Tolerances::primalAbsolute. Multipliers on a row's open side are
+// dropped before the check (any y is a fair test), y's sign is taken as
+// given, and rounding is allowed for (primalRelative of the sums' sizes).
+// O(rows + columns + entries).
+struct InfeasibilityProof {
+    bool ok = false;
+    double gap = 0.0;       // least total violation it proves, scaled
+    std::string reason;     // why not, for messages and tests
+};
+InfeasibilityProof certifyInfeasible(const Model& model, const std::vector<double>& y,
+                                     const Tolerances& tolerances = {});
+
+// Optimal answers carry the optimality certificate. An Infeasible verdict
+// is accepted on Clp's ray when certifyInfeasible holds for it (or for its
+// negation; solution.farkas is then the ray that held), and confirmed by the
+// least violation otherwise.
 Solution solve(const Model& model, const SolveOptions& options = {});
 
 // Feasibility alone, in one certified solve: the least total violation of

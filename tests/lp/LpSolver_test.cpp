@@ -1,8 +1,11 @@
 // The LP layer checked against an independent textbook simplex in long
 // double (tests/support/ReferenceSimplex), on seeded random programmes; its
 // certificate against planted wrong answers; ranging against re-solves; the
-// retry ladder, warm starts and range checks on small cases.
+// retry ladder, warm starts and range checks on small cases; infeasibility
+// proofs against planted wrong rays; a session's answers after each change
+// against fresh solves.
 
+#include "lp/Session.h"
 #include "lp/Solver.h"
 #include "tests/support/ReferenceSimplex.h"
 
@@ -241,6 +244,168 @@ TEST(LpRangeChecks, NumbersClpCannotUseAreRefusedAndNamed) {
         EXPECT_EQ(s.status, Status::InvalidModel) << c.name;
         EXPECT_NE(s.message.find(c.named), std::string::npos) << c.name << ": " << s.message;
     }
+}
+
+// ---- Infeasibility proofs -------------------------------------------------------
+
+// The small diet asked for more protein than its richest feed holds.
+Model impossibleDiet() {
+    Model m = smallDiet();
+    m.setRowSense(1, Sense::GreaterEqual, 45.0);
+    return m;
+}
+
+TEST(LpInfeasibilityProof, ClpsRayProvesItAndPlantedWrongRaysAreRefused) {
+    const Model model = impossibleDiet();
+    const Solution s = solve(model);
+    ASSERT_EQ(s.status, Status::Infeasible) << s.message;
+    ASSERT_EQ(s.farkas.size(), static_cast<std::size_t>(model.rows())) << s.message;
+    const InfeasibilityProof proof = certifyInfeasible(model, s.farkas);
+    EXPECT_TRUE(proof.ok) << proof.reason;
+    // By hand: shares sum to one and protein is at most 40 per unit, so the
+    // protein row is short by at least 5, scaled by the largest bound (60).
+    EXPECT_GT(proof.gap, 0.0);
+    EXPECT_LE(proof.gap, 5.0 / 60.0 + 1e-9);
+
+    std::vector<double> negated = s.farkas;
+    for (double& v : negated) v = -v;
+    // Protein alone against the sum: 45 >= 40 x 1 proves it; 39 does not.
+    const std::vector<double> byHand = {-40.0, 1.0, 0.0, 0.0};
+    EXPECT_TRUE(certifyInfeasible(model, byHand).ok);
+    struct Plant {
+        const char* name;
+        const Model& model;
+        std::vector<double> y;
+    };
+    Model reachable = model;
+    reachable.setRowSense(1, Sense::GreaterEqual, 39.0);
+    Model freeColumn = model;
+    freeColumn.addColumn(0.0, -INF, INF, {{1, 1.0}});
+    const Plant plants[] = {
+        {"the ray negated", model, negated},
+        {"all zero", model, std::vector<double>(static_cast<std::size_t>(model.rows()), 0.0)},
+        {"too short", model, {1.0}},
+        {"a NaN multiplier", model, {-40.0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0}},
+        {"the same ray once protein is reachable", reachable, byHand},
+        {"a free column the ray does not price out", freeColumn, byHand},
+        {"only a multiplier on the fibre maximum's open side", model, {0.0, 0.0, 0.0, 1.0}},
+    };
+    for (const Plant& p : plants) {
+        const InfeasibilityProof refused = certifyInfeasible(p.model, p.y);
+        EXPECT_FALSE(refused.ok) << p.name;
+        EXPECT_FALSE(refused.reason.empty()) << p.name;
+    }
+}
+
+// No multipliers can prove a feasible programme infeasible; on infeasible
+// ones the ray should settle most verdicts without the least violation.
+TEST(LpInfeasibilityProof, AgreesWithTheTextbookSimplexOnSeededRandomProgrammes) {
+    std::mt19937 rng(913);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    int infeasible = 0, byRay = 0, feasibleTried = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const RandomLp lp = randomLp(rng);
+        const reference::Answer want = reference::minimise(lp.reference);
+        const std::string label = "trial " + std::to_string(trial);
+        if (want.outcome == reference::Outcome::Infeasible) {
+            ++infeasible;
+            const Solution got = solve(lp.model);
+            EXPECT_EQ(got.status, Status::Infeasible) << label << ": " << got.message;
+            if (!got.farkas.empty()) {
+                ++byRay;
+                EXPECT_TRUE(certifyInfeasible(lp.model, got.farkas).ok) << label;
+            }
+        } else if (want.outcome == reference::Outcome::Optimal) {
+            // Random multipliers, and the textbook duals with both signs.
+            ++feasibleTried;
+            std::vector<std::vector<double>> tries;
+            tries.emplace_back(want.dual.begin(), want.dual.end());
+            tries.push_back(tries.front());
+            for (double& v : tries.back()) v = -v;
+            for (int k = 0; k < 8; ++k) {
+                std::vector<double> y(static_cast<std::size_t>(lp.model.rows()));
+                for (double& v : y) v = noise(rng);
+                tries.push_back(y);
+            }
+            for (const std::vector<double>& y : tries) {
+                EXPECT_FALSE(certifyInfeasible(lp.model, y).ok) << label;
+            }
+        }
+    }
+    EXPECT_GT(infeasible, 20);
+    EXPECT_GT(feasibleTried, 100);
+    EXPECT_GT(byRay, infeasible / 2) << "rays proved " << byRay << " of " << infeasible;
+}
+
+// ---- Session ---------------------------------------------------------------------
+
+// A session carried through random changes gives, after each, the verdict
+// and cost of a fresh solve of the model as it then stands, certified on
+// that model.
+TEST(LpSession, EachAnswerMatchesAFreshSolveOfTheChangedModel) {
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int checked = 0, infeasible = 0, warm = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        RandomLp lp = randomLp(rng);
+        Session session(lp.model);
+        for (int step = 0; step < 12; ++step) {
+            const std::string label = "trial " + std::to_string(trial) + " step " + std::to_string(step);
+            const Solution got = session.solve();
+            const Solution fresh = solve(session.model());
+            ASSERT_EQ(got.status, fresh.status) << label << ": " << got.message << " / " << fresh.message;
+            if (got.status == Status::Optimal) {
+                ++checked;
+                EXPECT_TRUE(certify(session.model(), got.x, got.rowDual).ok) << label;
+                EXPECT_NEAR(got.objective, fresh.objective, 1e-7 * (1.0 + std::fabs(fresh.objective))) << label;
+                EXPECT_EQ(got.basis.rows.size(), static_cast<std::size_t>(session.model().rows())) << label;
+            }
+            if (got.status == Status::Infeasible) ++infeasible;
+            // The next change: a row bound, a column bound, a cost, a
+            // coefficient or a new row, at random.
+            const int m = session.model().rows();
+            const int n = session.model().columns();
+            const int row = static_cast<int>(unit(rng) * m);
+            const int column = static_cast<int>(unit(rng) * n);
+            const double value = std::round((unit(rng) * 20.0 - 5.0) * 2) / 2;
+            switch (static_cast<int>(unit(rng) * 5)) {
+            case 0: {
+                const double lower = session.model().rowLower()[static_cast<std::size_t>(row)];
+                const double upper = session.model().rowUpper()[static_cast<std::size_t>(row)];
+                if (std::isfinite(lower)) session.setRowBounds(row, value, std::isfinite(upper) ? std::max(value, upper) : INF);
+                else session.setRowBounds(row, -INF, value);
+                break;
+            }
+            case 1: session.setColumnBounds(column, 0.0, std::fabs(value) + 0.5); break;
+            case 2: session.setCost(column, value); break;
+            case 3: session.setCoefficient(row, column, value); break;
+            default: session.addRow(Sense::LessEqual, std::fabs(value) + 1.0, {{column, 1.0}}); break;
+            }
+        }
+        warm += session.solves() - session.fallbacks();
+    }
+    EXPECT_GT(checked, 200);
+    EXPECT_GT(infeasible, 20);
+    EXPECT_GT(warm, 500);
+}
+
+TEST(LpSession, RefusesBadNumbersAndKeepsWorkingAfterwards) {
+    Session session(smallDiet());
+    const Solution first = session.solve();
+    ASSERT_EQ(first.status, Status::Optimal);
+    session.setCost(0, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(session.solve().status, Status::InvalidModel);
+    session.setCost(0, 1000.0);
+    const Solution again = session.solve();
+    ASSERT_EQ(again.status, Status::Optimal) << again.message;
+    EXPECT_NEAR(again.objective, first.objective, 1e-9 * std::fabs(first.objective));
+    session.setRowSense(1, Sense::GreaterEqual, 45.0);
+    const Solution impossible = session.solve();
+    EXPECT_EQ(impossible.status, Status::Infeasible) << impossible.message;
+    session.setRowSense(1, Sense::GreaterEqual, 14.0);
+    const Solution back = session.solve();
+    ASSERT_EQ(back.status, Status::Optimal) << back.message;
+    EXPECT_NEAR(back.objective, first.objective, 1e-9 * std::fabs(first.objective));
 }
 
 } // namespace

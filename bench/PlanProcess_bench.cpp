@@ -1,0 +1,100 @@
+// The console as a whole process on the demo database (built from
+// data/schema.sql and data/demo.sql): --plan with each objective against a
+// --formulate run of the same options, spawned and waited for in this
+// program. `x_formulate` is a plan run's wall time over a formulate run's.
+
+#include "DemoCatalogue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// A scratch copy of the demo database, removed at exit.
+const std::string& demoDatabase() {
+    static const std::string path = [] {
+        char name[] = "/tmp/tarvello_plan_bench_XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) {
+            std::fprintf(stderr, "cannot create a scratch database\n");
+            std::exit(1);
+        }
+        ::close(fd);
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open(name, &db) == SQLITE_OK;
+        for (const char* file : {"data/schema.sql", "data/demo.sql"}) {
+            ok = ok && sqlite3_exec(db, Tarvello::bench::readSource(file).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close(db);
+        if (!ok) {
+            std::fprintf(stderr, "the demo database did not build from data/\n");
+            std::exit(1);
+        }
+        static const std::string kept = name;
+        std::atexit([] { std::remove(kept.c_str()); });
+        return std::string(name);
+    }();
+    return path;
+}
+
+// One run of the console with these options, output to /dev/null; its wall
+// time in seconds, or exits when the console fails.
+double runConsole(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {TARVELLO_CONSOLE, "--db", demoDatabase(), "--limits",
+                                     std::string(TARVELLO_SOURCE_DIR) + "/data/ration-limits.json"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the console failed: %s\n", args[5].c_str());
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double formulateSeconds() {
+    constexpr int RUNS = 15;
+    double total = 0.0;
+    for (int i = 0; i < RUNS; ++i) total += runConsole({"--formulate"});
+    return total / RUNS;
+}
+
+void BM_FormulateProcess(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(runConsole({"--formulate"}));
+}
+BENCHMARK(BM_FormulateProcess)->Unit(benchmark::kMillisecond);
+
+void BM_PlanProcess(benchmark::State& state) {
+    static const char* const objectives[] = {"target", "gain-cost", "profit"};
+    const std::vector<std::string> options = {"--plan", "--objective", objectives[state.range(0)]};
+    const double baseline = formulateSeconds();
+    double total = 0.0;
+    for (auto _ : state) total += runConsole(options);
+    state.counters["x_formulate"] = total / static_cast<double>(state.iterations()) / baseline;
+}
+// 0 target, 1 gain-cost, 2 profit.
+BENCHMARK(BM_PlanProcess)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
