@@ -20,6 +20,7 @@ inline constexpr OptionRule PLAN_OPTIONS[] = {
     {"--objective", true}, {"--price", true}, {"--intake", true},
     {"--limits", true},    {"--standard", true}, {"--basis", true},
     {"--feeds", true},     {"--animals", true},
+    {"--confidence", true}, {"--variability", true},
     {"--stock", true},     {"--days", true},
     {"--json", false},     {"--html", true},
 };

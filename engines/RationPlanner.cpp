@@ -284,12 +284,13 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
             MarginRow& parent = out.margins[m];
             const std::size_t at = static_cast<std::size_t>(parent.row);
             const lp::Sense sense = parent.cone.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual;
-            const auto slot = std::find(out.moving.begin(), out.moving.end(), parent.row);
+            const auto found = std::find(out.moving.begin(), out.moving.end(), parent.row);
+            const int slot = found == out.moving.end() ? -1 : out.movingSlot[static_cast<std::size_t>(found - out.moving.begin())];
             for (const std::vector<double>& cut : setup->cuts[m]) {
                 const int i = row(sense, parent.cone.kind == BoundKind::Min ? out.model.rowLower()[at] : out.model.rowUpper()[at],
                                   cut, out.names[at]);
                 parent.cutRows.push_back(i);
-                if (slot != out.moving.end()) moves(i, out.movingSlot[static_cast<std::size_t>(slot - out.moving.begin())]);
+                if (slot >= 0) moves(i, slot);
             }
         }
     }
@@ -787,6 +788,38 @@ double RationPlanner::penObjective(const PlanRequest& request, const std::vector
 
 namespace {
 
+// The pen's plan from the LP at density c.
+void fillPlan(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c, const DensityLp& final,
+              const MarginSetup* setup, PenPlan& plan) {
+    plan.status = PlanStatus::Planned;
+    plan.nemDensity = c;
+    plan.costPerKgDm = final.costPerKgDm;
+    plan.objective = RationPlanner::penObjective(request, groups, c, final.costPerKgDm);
+    plan.basis = final.solution.basis;
+    const Built layout = build(request, groups, *movingBounds(request, groups, c), setup);
+    plan.dmShare.assign(request.feeds.size(), 0.0);
+    for (std::size_t i = 0; i < request.feeds.size(); ++i)
+        if (layout.column[i] >= 0)
+            plan.dmShare[i] = std::max(final.solution.x[static_cast<std::size_t>(layout.column[i])], 0.0);
+
+    for (const PlanGroup& g : groups) {
+        GroupOutcome o;
+        const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, c, g.intake);
+        o.dmiKg = p.dmiKg;
+        o.adgKg = p.adgKg;
+        o.plannedAdgKg = plannedGain(request, g, c).value_or(0.0);
+        o.requirement = GrowthModel::requirement(g.animal, o.plannedAdgKg);
+        o.density = GrowthModel::densityForGain(g.animal, o.plannedAdgKg, g.intake);
+        o.feedCostPerHeadDay = final.costPerKgDm * p.dmiKg;
+        o.totalCostPerHeadDay = o.feedCostPerHeadDay + request.nonFeedCostPerHeadDay;
+        o.costPerKgGain = p.adgKg > 0.0 ? o.totalCostPerHeadDay / p.adgKg : 0.0;
+        o.marginPerHeadDay = p.adgKg * request.pricePerKgLive - o.totalCostPerHeadDay;
+        o.projection = GrowthModel::project(g.animal, g.targetWeightKg, c, g.intake, final.costPerKgDm,
+                                            request.nonFeedCostPerHeadDay);
+        plan.groups.push_back(std::move(o));
+    }
+}
+
 // The density search and the pen's plan on the LPs of `setup` (on means
 // when none); the final LP at the chosen density goes to `finalLp`.
 PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& groups, const MarginSetup* setup,
@@ -884,33 +917,7 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
         explain(request, groups, bestC, plan);
         return plan;
     }
-    plan.status = PlanStatus::Planned;
-    plan.nemDensity = bestC;
-    plan.costPerKgDm = final.costPerKgDm;
-    plan.objective = RationPlanner::penObjective(request, groups, bestC, final.costPerKgDm);
-    plan.basis = final.solution.basis;
-    const Built layout = build(request, groups, *movingBounds(request, groups, bestC), setup);
-    plan.dmShare.assign(request.feeds.size(), 0.0);
-    for (std::size_t i = 0; i < request.feeds.size(); ++i)
-        if (layout.column[i] >= 0)
-            plan.dmShare[i] = std::max(final.solution.x[static_cast<std::size_t>(layout.column[i])], 0.0);
-
-    for (const PlanGroup& g : groups) {
-        GroupOutcome o;
-        const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, bestC, g.intake);
-        o.dmiKg = p.dmiKg;
-        o.adgKg = p.adgKg;
-        o.plannedAdgKg = plannedGain(request, g, bestC).value_or(0.0);
-        o.requirement = GrowthModel::requirement(g.animal, o.plannedAdgKg);
-        o.density = GrowthModel::densityForGain(g.animal, o.plannedAdgKg, g.intake);
-        o.feedCostPerHeadDay = final.costPerKgDm * p.dmiKg;
-        o.totalCostPerHeadDay = o.feedCostPerHeadDay + request.nonFeedCostPerHeadDay;
-        o.costPerKgGain = p.adgKg > 0.0 ? o.totalCostPerHeadDay / p.adgKg : 0.0;
-        o.marginPerHeadDay = p.adgKg * request.pricePerKgLive - o.totalCostPerHeadDay;
-        o.projection = GrowthModel::project(g.animal, g.targetWeightKg, bestC, g.intake, final.costPerKgDm,
-                                            request.nonFeedCostPerHeadDay);
-        plan.groups.push_back(std::move(o));
-    }
+    fillPlan(request, groups, bestC, final, setup, plan);
     if (finalLp != nullptr) *finalLp = std::move(final);
     return plan;
 }
@@ -998,52 +1005,124 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
     PenPlan plan = means;
     int solves = means.lpSolves;
     const bool anyMargin = setup.z > 0.0 && !setup.sd.empty();
-    std::vector<double> lastShare;
-    double lastC = 0.0;
-    // Rounds of cuts on the joint problem: search the density on the cut
-    // model, cut every cone row the chosen ration violates, again. Every
-    // cut model's objective lies below the true one at every density, so
-    // a chosen ration that meets the cone rows is the plan under margins.
-    for (;;) {
-        // With no cut yet the cut model is the plan on means.
-        if (anyMargin && margin.cutRounds > 0) {
-            plan = planOnce(request, groups, &setup, &final);
-            solves += plan.lpSolves;
-        }
-        if (plan.status != PlanStatus::Planned) break;
-        const Built at = build(request, groups, *movingBounds(request, groups, plan.nemDensity), &setup);
-        if (!anyMargin) {
-            margin.bounds = boundReports(at, final, plan.dmShare);
-            break;
-        }
-        if (setup.cuts.size() < at.margins.size()) setup.cuts.resize(at.margins.size());
+    // Exactly the plan on means at 0.5 or without a spread.
+    margin.settled = true;
+    // Under margins the cost at a density is a cone programme, solved by
+    // cuts at that density: cut every cone row the LP's ration violates and
+    // re-solve from the last basis, until none is violated by more than its
+    // tolerance, at most MAX_CUT_ROUNDS times. A cut holds for every ration
+    // that meets its cone row, whatever the density, so the cuts found at
+    // one density serve the next and later densities need few rounds. The
+    // density is searched over the plan's range on means (margins only
+    // narrow it) on PIECE_SAMPLES steps and a golden-section refinement.
+    struct Eval {
+        bool ok = false;
+        bool settled = false;
+        double objective = INF;
+        int rounds = 0;
         double worst = 0.0;
-        bool within = true;
-        std::vector<std::size_t> wanted;
-        for (std::size_t m = 0; m < at.margins.size(); ++m) {
-            const ConeRow& cone = at.margins[m].cone;
-            if (!cone.withMargin()) continue;
-            const double violation = -SafetyMargin::slack(cone, plan.dmShare);
-            const double tolerance = SafetyMargin::tolerance(cone, plan.dmShare);
-            worst = std::max(worst, violation);
-            within = within && violation <= tolerance;
-            if (violation > 1e-3 * tolerance) wanted.push_back(m);
+        DensityLp lp;
+    };
+    lp::Basis warm = means.basis;
+    auto sharesOf = [&](const Built& at, const lp::Solution& solution) {
+        std::vector<double> share(request.feeds.size(), 0.0);
+        for (std::size_t i = 0; i < share.size(); ++i)
+            if (at.column[i] >= 0) share[i] = std::max(solution.x[static_cast<std::size_t>(at.column[i])], 0.0);
+        return share;
+    };
+    auto evaluate = [&](double c) {
+        Eval e;
+        const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+        if (!b) return e;
+        for (;;) {
+            e.lp = solveWith(request, groups, c, warm.empty() ? nullptr : &warm, &setup);
+            ++solves;
+            if (!e.lp.feasible) return e;
+            warm = e.lp.solution.basis;
+            const Built at = build(request, groups, *b, &setup);
+            const std::vector<double> share = sharesOf(at, e.lp.solution);
+            std::vector<std::size_t> wanted;
+            e.worst = 0.0;
+            e.settled = true;
+            for (std::size_t m = 0; m < at.margins.size(); ++m) {
+                const ConeRow& cone = at.margins[m].cone;
+                if (!cone.withMargin()) continue;
+                const double violation = -SafetyMargin::slack(cone, share);
+                const double tolerance = SafetyMargin::tolerance(cone, share);
+                e.worst = std::max(e.worst, violation);
+                e.settled = e.settled && violation <= tolerance;
+                if (violation > 1e-3 * tolerance) wanted.push_back(m);
+            }
+            if (wanted.empty() || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS) break;
+            if (setup.cuts.size() < at.margins.size()) setup.cuts.resize(at.margins.size());
+            for (std::size_t m : wanted) {
+                setup.cuts[m].push_back(SafetyMargin::tangentCut(at.margins[m].cone, share));
+                ++margin.cuts;
+            }
+            ++e.rounds;
         }
-        margin.worstViolation = worst;
-        margin.settled = within;
-        const bool unchanged = plan.dmShare == lastShare && plan.nemDensity == lastC;
-        if (wanted.empty() || margin.cutRounds == LeastCostFormulator::MAX_CUT_ROUNDS || unchanged) {
-            margin.stalled = unchanged && !within;
-            margin.bounds = boundReports(at, final, plan.dmShare);
-            break;
+        e.ok = true;
+        e.objective = RationPlanner::penObjective(request, groups, c, e.lp.costPerKgDm);
+        return e;
+    };
+    if (anyMargin && means.status == PlanStatus::Planned) {
+        const double from = means.searchFrom, to = means.searchTo;
+        double bestC = from;
+        Eval best;
+        auto consider = [&](double c) {
+            Eval e = evaluate(c);
+            // A settled density beats an unsettled one whatever its cost.
+            const bool better = e.ok && (!best.ok || (e.settled && !best.settled) ||
+                                         (e.settled == best.settled && e.objective < best.objective));
+            if (better) {
+                best = std::move(e);
+                bestC = c;
+            }
+            return e.ok && e.settled ? e.objective : INF;
+        };
+        for (int k = 0; k <= PIECE_SAMPLES; ++k) consider(from + (to - from) * k / PIECE_SAMPLES);
+        if (best.ok && to > from) {
+            const double width = (to - from) / PIECE_SAMPLES;
+            double a = std::max(from, bestC - width), z = std::min(to, bestC + width);
+            const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+            double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
+            double f1 = consider(m1), f2 = consider(m2);
+            for (int i = 0; i < GOLDEN_STEPS && z - a > 1e-9; ++i) {
+                if (f1 < f2) {
+                    z = m2;
+                    m2 = m1;
+                    f2 = f1;
+                    m1 = z - ratio * (z - a);
+                    f1 = consider(m1);
+                } else {
+                    a = m1;
+                    m1 = m2;
+                    f1 = f2;
+                    m2 = a + ratio * (z - a);
+                    f2 = consider(m2);
+                }
+            }
         }
-        lastShare = plan.dmShare;
-        lastC = plan.nemDensity;
-        for (std::size_t m : wanted) {
-            setup.cuts[m].push_back(SafetyMargin::tangentCut(at.margins[m].cone, plan.dmShare));
-            ++margin.cuts;
+        plan = PenPlan{};
+        plan.breakpoints = means.breakpoints;
+        plan.searchFrom = from;
+        plan.searchTo = to;
+        if (!best.ok) {
+            plan.message = "tidak ada ransum yang memenuhi kebutuhan dengan keyakinan " +
+                           std::to_string(*request.confidence) + " pada kepadatan NEm " + std::to_string(from) + " - " +
+                           std::to_string(to) + " Mcal/kg BK";
+            explain(request, groups, means.nemDensity, plan);
+        } else {
+            fillPlan(request, groups, bestC, best.lp, &setup, plan);
+            final = std::move(best.lp);
+            margin.cutRounds = best.rounds;
+            margin.settled = best.settled;
+            margin.worstViolation = best.worst;
         }
-        ++margin.cutRounds;
+    }
+    if (plan.status == PlanStatus::Planned) {
+        const Built at = build(request, groups, *movingBounds(request, groups, plan.nemDensity), &setup);
+        margin.bounds = boundReports(at, final, plan.dmShare);
     }
     plan.lpSolves = solves;
     if (means.status == PlanStatus::Planned) {

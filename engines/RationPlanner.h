@@ -92,13 +92,12 @@ struct PlanBoundReport {
 struct PlanMarginReport {
     double confidence = 0.5;
     double z = 0.0;
-    // Rounds of cuts (each a full density search on the cut model) and cuts
-    // added; settled when no margin row is violated by more than 1e-7 of its
-    // size at the plan's ration, stalled when a round left it unchanged.
+    // Re-solves with cuts (at most LeastCostFormulator::MAX_CUT_ROUNDS) and
+    // cuts added; settled when no margin row is violated by more than 1e-7
+    // of its size at the plan's ration.
     int cutRounds = 0;
     int cuts = 0;
     bool settled = true;
-    bool stalled = false;
     double worstViolation = 0.0;  // per kg DM, in the row's unit
     // The pen's plan on means, and per group the extra feed cost per head
     // and day of the margin against it (empty when the plan on means has no
