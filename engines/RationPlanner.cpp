@@ -1034,6 +1034,7 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
         Eval e;
         const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
         if (!b) return e;
+        std::vector<double> last;
         for (;;) {
             e.lp = solveWith(request, groups, c, warm.empty() ? nullptr : &warm, &setup);
             ++solves;
@@ -1053,7 +1054,10 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
                 e.settled = e.settled && violation <= tolerance;
                 if (violation > 1e-3 * tolerance) wanted.push_back(m);
             }
-            if (wanted.empty() || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS) break;
+            // Settled is enough here: the plan reports no bracket, and a
+            // ration that no longer moves will not settle further.
+            if (e.settled || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS || share == last) break;
+            last = share;
             if (setup.cuts.size() < at.margins.size()) setup.cuts.resize(at.margins.size());
             for (std::size_t m : wanted) {
                 setup.cuts[m].push_back(SafetyMargin::tangentCut(at.margins[m].cone, share));

@@ -92,9 +92,14 @@ struct PlanBoundReport {
 struct PlanMarginReport {
     double confidence = 0.5;
     double z = 0.0;
-    // Re-solves with cuts (at most LeastCostFormulator::MAX_CUT_ROUNDS) and
-    // cuts added; settled when no margin row is violated by more than 1e-7
-    // of its size at the plan's ration.
+    // Under margins the density is searched on the cost of the cone
+    // programme at each density (20 steps over the range on
+    // means and a golden-section refinement; not the exact breakpoint walk,
+    // whose breakpoints PenPlan keeps from the plan on means). cutRounds:
+    // re-solves with cuts at the plan's density (at most
+    // LeastCostFormulator::MAX_CUT_ROUNDS); cuts: all cuts added along the
+    // search, which every later density reuses. Settled when no margin row
+    // is violated by more than 1e-7 of its size at the plan's ration.
     int cutRounds = 0;
     int cuts = 0;
     bool settled = true;
