@@ -952,7 +952,8 @@ std::vector<PlanBoundReport> boundReports(const Built& at, const DensityLp& fina
         const double level = solution.rowActivity[r];
         double dual = solution.rowDual[r];
         if (m != nullptr) {
-            for (int c : m->cutRows) dual += solution.rowDual[static_cast<std::size_t>(c)];
+            for (int c : m->cutRows)
+                if (static_cast<std::size_t>(c) < solution.rowDual.size()) dual += solution.rowDual[static_cast<std::size_t>(c)];
         }
         for (BoundKind kind : {BoundKind::Min, BoundKind::Max}) {
             const double bound = kind == BoundKind::Min ? model.rowLower()[r] : model.rowUpper()[r];
@@ -971,7 +972,9 @@ std::vector<PlanBoundReport> boundReports(const Built& at, const DensityLp& fina
                 b.withMargin = m->cone.withMargin();
                 if (b.withMargin) reached = SafetyMargin::levelWithConfidence(m->cone, share);
             }
-            b.binding = std::fabs(reached - bound) <= tolerance;
+            // A margin row is settled within its cut tolerance.
+            const double settle = m != nullptr && b.withMargin ? SafetyMargin::tolerance(m->cone, share) : 0.0;
+            b.binding = std::fabs(reached - bound) <= std::max(tolerance, 10.0 * settle);
             // A range row's dual belongs to the side it sits on.
             const bool side = kind == BoundKind::Min ? dual > 0.0 : dual < 0.0;
             b.shadowPrice = b.binding && side ? dual : 0.0;
@@ -1064,6 +1067,7 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
                 ++margin.cuts;
             }
             ++e.rounds;
+            ++margin.cutRounds;
         }
         e.ok = true;
         e.objective = RationPlanner::penObjective(request, groups, c, e.lp.costPerKgDm);
@@ -1117,9 +1121,12 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
                            std::to_string(to) + " Mcal/kg BK";
             explain(request, groups, means.nemDensity, plan);
         } else {
+            // Once more at the chosen density on every cut found, so that
+            // the final LP's rows are the pool's as the report reads them.
+            Eval last = evaluate(bestC);
+            if (last.ok) best = std::move(last);
             fillPlan(request, groups, bestC, best.lp, &setup, plan);
             final = std::move(best.lp);
-            margin.cutRounds = best.rounds;
             margin.settled = best.settled;
             margin.worstViolation = best.worst;
         }

@@ -96,9 +96,9 @@ struct PlanMarginReport {
     // programme at each density (20 steps over the range on
     // means and a golden-section refinement; not the exact breakpoint walk,
     // whose breakpoints PenPlan keeps from the plan on means). cutRounds:
-    // re-solves with cuts at the plan's density (at most
-    // LeastCostFormulator::MAX_CUT_ROUNDS); cuts: all cuts added along the
-    // search, which every later density reuses. Settled when no margin row
+    // re-solves with cuts along the whole search (at most
+    // LeastCostFormulator::MAX_CUT_ROUNDS at any one density); cuts: all
+    // cuts added, which every later density reuses. Settled when no margin row
     // is violated by more than 1e-7 of its size at the plan's ration.
     int cutRounds = 0;
     int cuts = 0;
