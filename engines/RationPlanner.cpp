@@ -502,12 +502,11 @@ struct Walk {
 // found by bisection on the system, and one warm-started solve just past it
 // gives the next basis. Where the LP is infeasible, grid steps with solves
 // until it is feasible again, and bisection of that edge.
-Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi,
-          const MarginSetup* setup) {
+Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi) {
     Walk w;
     auto solve = [&](double c, const lp::Basis* warm) {
         ++w.solves;
-        return solveWith(request, groups, c, warm, setup);
+        return RationPlanner::solveAt(request, groups, c, warm);
     };
     const double step = (hi - lo) / WALK_STEPS;
     const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
@@ -546,7 +545,7 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         piece.from = c;
         piece.basis = cur.solution.basis;
         lastBasis = cur.solution.basis;
-        const Built layout = build(request, groups, *movingBounds(request, groups, c), setup);
+        const Built layout = build(request, groups, *movingBounds(request, groups, c));
         piece.system = std::make_shared<BasisSystem>();
         piece.system->prepare(cur.model, cur.solution, layout.moving, layout.movingSlot);
         piece.movingSlot = layout.movingSlot;
@@ -820,10 +819,9 @@ void fillPlan(const PlanRequest& request, const std::vector<PlanGroup>& groups, 
     }
 }
 
-// The density search and the pen's plan on the LPs of `setup` (on means
-// when none); the final LP at the chosen density goes to `finalLp`.
-PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& groups, const MarginSetup* setup,
-                 DensityLp* finalLp) {
+// The exact density search on means and the pen's plan; the final LP at
+// the chosen density goes to `finalLp`.
+PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& groups, DensityLp* finalLp) {
     PenPlan plan;
     plan.message = checkGroups(request, groups);
     if (!plan.message.empty()) {
@@ -855,7 +853,7 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
         }
     }
 
-    Walk w = walk(request, groups, lo, hi, setup);
+    Walk w = walk(request, groups, lo, hi);
     plan.lpSolves += w.solves;
     plan.breakpoints = w.breakpoints;
     if (w.pieces.empty()) {
@@ -911,13 +909,13 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     }
 
     ++plan.lpSolves;
-    DensityLp final = solveWith(request, groups, bestC, &bestPiece->basis, setup);
+    DensityLp final = RationPlanner::solveAt(request, groups, bestC, &bestPiece->basis);
     if (!final.feasible) {
         plan.message = "LP pada kepadatan terpilih gagal: " + final.solution.message;
         explain(request, groups, bestC, plan);
         return plan;
     }
-    fillPlan(request, groups, bestC, final, setup, plan);
+    fillPlan(request, groups, bestC, final, nullptr, plan);
     if (finalLp != nullptr) *finalLp = std::move(final);
     return plan;
 }
@@ -987,7 +985,7 @@ std::vector<PlanBoundReport> boundReports(const Built& at, const DensityLp& fina
 } // namespace
 
 PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
-    if (!request.confidence) return planOnce(request, groups, nullptr, nullptr);
+    if (!request.confidence) return planOnce(request, groups, nullptr);
     for (const std::optional<std::string>& refusal :
          {SafetyMargin::checkConfidence(*request.confidence), SafetyMargin::checkVariability(request.variability)}) {
         if (!refusal) continue;
@@ -1004,7 +1002,7 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
     // The plan on means first: the margin's cost is measured against it,
     // and at 0.5 or without a spread it is the plan.
     DensityLp final;
-    const PenPlan means = planOnce(request, groups, nullptr, &final);
+    const PenPlan means = planOnce(request, groups, &final);
     PenPlan plan = means;
     int solves = means.lpSolves;
     const bool anyMargin = setup.z > 0.0 && !setup.sd.empty();
