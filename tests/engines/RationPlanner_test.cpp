@@ -278,7 +278,7 @@ TEST(RationPlannerMargins, BindingRowsHoldWithTheChosenProbability) {
     ASSERT_TRUE(plan.margin.has_value());
     const PlanMarginReport& m = *plan.margin;
     EXPECT_TRUE(m.settled);
-    EXPECT_LE(m.cutRounds, LeastCostFormulator::MAX_CUT_ROUNDS);
+    EXPECT_GT(m.cuts, 0);
     ASSERT_EQ(m.marginCostPerHeadDay.size(), 1u);
     EXPECT_GT(m.marginCostPerHeadDay[0], 0.0);
 
