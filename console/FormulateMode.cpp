@@ -134,28 +134,13 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
     // The spreads, when margins or their report are asked for: the file
     // given, or the built-in data.
     std::optional<NutrientVariability> variability;
-    if (options.variabilityPath) {
-        // The same checks as the limits file (a regular file, 1 MiB at most).
-        const LimitsFileRead file = readLimitsFile(*options.variabilityPath);
-        if (!file.ok) {
-            std::string error = file.error;
-            if (error.rfind("berkas batas ", 0) == 0) error.replace(0, 13, "berkas sebaran ");
-            err << "Galat: " << error << '\n';
-            return EXIT_USAGE;
-        }
-        const VariabilityRead read = parseNutrientVariability(file.text);
+    if (options.variabilityPath || options.confidence) {
+        const VariabilityRead read = loadNutrientVariability(options.variabilityPath);
         if (!read.ok) {
-            err << "Galat: " << *options.variabilityPath << ": " << read.error << '\n';
+            err << "Galat: " << read.error << '\n';
             return EXIT_USAGE;
         }
         variability = read.variability;
-    } else if (options.confidence) {
-        const VariabilityRead& shipped = shippedNutrientVariability();
-        if (!shipped.ok) {
-            err << "Galat: data sebaran nutrien bawaan rusak: " << shipped.error << '\n';
-            return EXIT_USAGE;
-        }
-        variability = shipped.variability;
     }
 
     const FeedTagsRead tags = shippedFeedTags();

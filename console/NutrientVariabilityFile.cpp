@@ -1,6 +1,7 @@
 #include "console/NutrientVariabilityFile.h"
 
 #include "console/NutrientVariabilityData.h"
+#include "console/RationLimits.h"
 #include "console/StrictJson.h"
 
 #include <cmath>
@@ -112,6 +113,23 @@ VariabilityRead parseNutrientVariability(const std::string& text) {
 const VariabilityRead& shippedNutrientVariability() {
     static const VariabilityRead shipped = parseNutrientVariability(NUTRIENT_VARIABILITY_JSON);
     return shipped;
+}
+
+VariabilityRead loadNutrientVariability(const std::optional<std::string>& path) {
+    if (!path) {
+        VariabilityRead shipped = shippedNutrientVariability();
+        if (!shipped.ok) shipped.error = "data sebaran nutrien bawaan rusak: " + shipped.error;
+        return shipped;
+    }
+    const LimitsFileRead file = readLimitsFile(*path);
+    if (!file.ok) {
+        std::string error = file.error;
+        if (error.rfind("berkas batas ", 0) == 0) error.replace(0, 13, "berkas sebaran ");
+        return failed(error);
+    }
+    VariabilityRead read = parseNutrientVariability(file.text);
+    if (!read.ok) read.error = *path + ": " + read.error;
+    return read;
 }
 
 } // namespace Tarvello::console

@@ -14,6 +14,7 @@
 
 #include "engines/LeastCostFormulator.h"
 
+#include <optional>
 #include <string>
 
 namespace Tarvello::console {
@@ -29,5 +30,10 @@ VariabilityRead parseNutrientVariability(const std::string& text);
 
 // The variability built into the program from data/nutrient-variability.json.
 const VariabilityRead& shippedNutrientVariability();
+
+// The spreads for a run: the file at `path`, read with the limits file's
+// checks (a regular file, 1 MiB at most), or the built-in data. The error
+// names the file and is ready to follow "Galat: ".
+VariabilityRead loadNutrientVariability(const std::optional<std::string>& path);
 
 } // namespace Tarvello::console

@@ -11,6 +11,7 @@
 #include "console/FormulateMode.h"
 #include "console/FormulateOptions.h"
 #include "console/GrowthJson.h"
+#include "console/NutrientVariabilityFile.h"
 #include "console/HtmlReport.h"
 #include "console/FeedTags.h"
 #include "console/MixerOutput.h"
@@ -52,8 +53,8 @@ constexpr int EXIT_USAGE = 2;
 constexpr const char* USAGE =
     "Penggunaan: feedlot_console --plan [--db PATH] [--objective target|gain-cost|profit] [--price RP_PER_KG] "
     "[--intake predicted|class] [--limits FILE] [--standard sni|nrc] [--feeds N] [--animals FILE] "
-    "[--stock FILE [--days N]] [--mixer KG [--feedings K] [--scale-step KG] [--csv FILE]] [--json] "
-    "[--html FILE]\n";
+    "[--confidence P [--variability FILE]] [--stock FILE [--days N]] "
+    "[--mixer KG [--feedings K] [--scale-step KG] [--csv FILE]] [--json] [--html FILE]\n";
 
 struct Options {
     std::string dbPath;
@@ -73,6 +74,8 @@ struct Options {
     std::optional<double> price;
     bool intakeFromClass = false;
     bool basisGiven = false;
+    std::optional<double> confidence;
+    std::optional<std::string> variabilityPath;
     bool json = false;
 };
 
@@ -161,12 +164,22 @@ std::optional<Options> readOptions(const Invocation& invocation, std::ostream& e
             const std::optional<double> p = parseNumber(value);
             if (!p || *p <= 0.0) return usage("--price harus angka di atas 0");
             o.price = *p;
+        } else if (arg == "--confidence") {
+            const std::optional<double> p = parseNumber(value);
+            if (!p || !(*p >= 0.5 && *p < 1.0)) return usage("--confidence harus angka dari 0.5 sampai di bawah 1 (mis. 0.9)");
+            o.confidence = *p;
+        } else if (arg == "--variability") {
+            o.variabilityPath = value;
         } else if (arg == "--intake") {
             if (value != "predicted" && value != "class") return usage("--intake harus predicted atau class");
             o.intakeFromClass = value == "class";
         }
     }
     if (o.days && !o.stockPath) return usage("--days hanya berlaku bersama --stock");
+    // The coupled herd LP holds every group's rows on means; margins there
+    // would need the cuts inside the coupled programme.
+    if ((o.confidence || o.variabilityPath) && o.stockPath)
+        return usage("--confidence belum berlaku bersama --stock: rencana stok bersama dihitung pada rata-rata analisis");
     for (const auto& [given, name] : {std::pair{o.feedings.has_value(), "--feedings"},
                                       std::pair{o.scaleStep.has_value(), "--scale-step"},
                                       std::pair{o.csvPath.has_value(), "--csv"}}) {
@@ -213,6 +226,7 @@ struct HerdPlan {
     std::vector<double> asFedKgPerDay;  // per feed, the whole herd
     double feedCostPerDay = 0.0;
     double totalCostPerDay = 0.0;
+    double marginCostPerDay = 0.0;  // the safety margins against the plans on means
     int headPlanned = 0;
     bool everyGroupPlanned = true;
 };
@@ -244,7 +258,12 @@ HerdPlan planHerd(PlanRequest request, HerdGroups herd) {
                 h.feedCostPerDay += g.head * o.feedCostPerHeadDay;
                 h.totalCostPerDay += g.head * o.totalCostPerHeadDay;
                 h.headPlanned += g.head;
+                if (r.plan.margin && k < r.plan.margin->marginCostPerHeadDay.size())
+                    h.marginCostPerDay += g.head * r.plan.margin->marginCostPerHeadDay[k];
             }
+            // Cuts that did not settle leave a ration that may miss the
+            // confidence: not a plan.
+            if (r.plan.margin && !r.plan.margin->settled) h.everyGroupPlanned = false;
         } else {
             h.everyGroupPlanned = false;
         }
@@ -476,10 +495,39 @@ void printStocks(const StockPlan& sp, std::ostream& out) {
     out.precision(precision);
 }
 
+// A group's margins: its extra feed cost per head and day, and the pen's
+// rows at the plan (mean level, SD, probability, shadow price).
+void addMarginJson(nlohmann::ordered_json& j, const PlanMarginReport& m, std::size_t k, bool planned) {
+    using json = nlohmann::ordered_json;
+    const bool measured = planned && k < m.marginCostPerHeadDay.size();
+    j["margin_cost_per_head_day"] = measured ? json(m.marginCostPerHeadDay[k]) : json(nullptr);
+    json constraints = json::array();
+    for (const PlanBoundReport& b : m.bounds) {
+        constraints.push_back({{"name", b.name},
+                               {"kind", b.kind == BoundKind::Min ? "min" : "max"},
+                               {"bound", b.bound},
+                               {"level", b.level},
+                               {"sd_level", b.sdLevel ? json(*b.sdLevel) : json(nullptr)},
+                               {"probability", b.probability ? json(*b.probability) : json(nullptr)},
+                               {"binding", b.binding},
+                               {"shadow_price", b.shadowPrice},
+                               {"with_margin", b.withMargin}});
+    }
+    j["constraints"] = constraints;
+    j["margin"] = {{"z", m.z},
+                   {"cut_rounds", m.cutRounds},
+                   {"cuts", m.cuts},
+                   {"settled", m.settled},
+                   {"worst_violation", m.worstViolation},
+                   {"nem_density_on_means", m.nemDensityOnMeans ? json(*m.nemDensityOnMeans) : json(nullptr)},
+                   {"cost_per_kg_dm_on_means", m.costPerKgDmOnMeans ? json(*m.costPerKgDmOnMeans) : json(nullptr)}};
+}
+
 nlohmann::ordered_json toJson(const HerdPlan& h) {
     using json = nlohmann::ordered_json;
     json doc = json::object();
     doc["objective"] = objectiveName(h.request.objective);
+    if (h.request.confidence) doc["confidence"] = *h.request.confidence;
     doc["price_per_kg_live"] = h.request.pricePerKgLive;
     doc["non_feed_cost_per_head_day"] = h.request.nonFeedCostPerHeadDay;
     json groups = json::array();
@@ -532,9 +580,10 @@ nlohmann::ordered_json toJson(const HerdPlan& h) {
                     closest.push_back({{"id", f.id}, {"dm_pct", f.dmPct}});
                 j["closest_formulation"] = closest;
             }
+            if (pen.plan.margin) addMarginJson(j, *pen.plan.margin, k, planned);
             j["breakpoints"] = pen.plan.breakpoints;
             j["lp_solves"] = pen.plan.lpSolves;
-            j["status"] = statusName(pen.plan.status);
+            j["status"] = pen.plan.margin && planned && !pen.plan.margin->settled ? "unsettled" : statusName(pen.plan.status);
             groups.push_back(j);
         }
     }
@@ -550,7 +599,38 @@ nlohmann::ordered_json toJson(const HerdPlan& h) {
                      {"feed_as_fed_kg_per_day", perFeed},
                      {"feed_cost_per_day", h.feedCostPerDay},
                      {"total_cost_per_day", h.totalCostPerDay}};
+    if (h.request.confidence) doc["totals"]["margin_cost_per_day"] = h.marginCostPerDay;
     return doc;
+}
+
+// A pen's margins: per row its bound, mean level, SD, probability and
+// shadow price, then the margin's cost per head and day of each group.
+void printPenMargin(const HerdPlan& h, const PenResult& pen, const PlanMarginReport& m, std::ostream& out) {
+    out << std::setprecision(1) << "  Margin keamanan (keyakinan " << 100.0 * m.confidence << " % per batas, z = "
+        << std::setprecision(4) << m.z << "), per kg BK:\n";
+    out << "    " << std::left << std::setw(30) << "Batas" << std::setw(6) << "Jenis" << std::right << std::setw(10) << "Nilai"
+        << std::setw(11) << "Rata-rata" << std::setw(9) << "SD" << std::setw(9) << "Peluang" << std::setw(13) << "Hrg bayangan"
+        << "  Bentuk\n";
+    for (const PlanBoundReport& b : m.bounds) {
+        out << "    " << std::left << std::setw(30) << b.name << std::setw(6) << (b.kind == BoundKind::Min ? "min" : "maks")
+            << std::right << std::setprecision(3) << std::setw(10) << b.bound << std::setw(11) << b.level << std::setw(9);
+        if (b.sdLevel) out << *b.sdLevel; else out << "-";
+        out << std::setw(9);
+        if (b.probability) out << std::setprecision(1) << 100.0 * *b.probability; else out << "-";
+        out << std::setprecision(2) << std::setw(13) << b.shadowPrice << "  "
+            << (b.withMargin ? "dengan margin" : b.sdLevel ? "rata-rata (tanpa sebaran)" : "rata-rata (rasio/inklusi)") << '\n';
+    }
+    out << "    Kepadatan NEm, rasio Ca:P, bahan kering dan batas inklusi tetap pada rata-rata.\n"
+        << "    Sebaran MP dan RDP dari sebaran PK dan TDN lewat persamaan NRC (1996) yang sama.\n"
+        << "    Asumsi: analisis pakan saling bebas dan menyebar normal; peluang berlaku per batas, bukan bersama.\n";
+    out << "    Putaran potongan " << m.cutRounds << " (" << m.cuts << " potongan), "
+        << (m.settled ? "mantap" : "BELUM MANTAP: ransum belum tentu memenuhi keyakinan") << '\n';
+    if (m.nemDensityOnMeans && m.costPerKgDmOnMeans)
+        out << std::setprecision(3) << "    Pada rata-rata: kepadatan NEm " << *m.nemDensityOnMeans << " Mcal/kg BK, Rp "
+            << std::setprecision(0) << *m.costPerKgDmOnMeans << " / kg BK\n";
+    for (std::size_t k = 0; k < pen.groupIndex.size() && k < m.marginCostPerHeadDay.size(); ++k)
+        out << "    Biaya margin " << h.herd.groups[pen.groupIndex[k]].classId << ": Rp " << std::setprecision(0)
+            << m.marginCostPerHeadDay[k] << " / ekor / hari\n";
 }
 
 void printReport(const HerdPlan& h, const std::string& databasePath, std::ostream& out) {
@@ -621,6 +701,7 @@ void printReport(const HerdPlan& h, const std::string& databasePath, std::ostrea
                 << std::setw(6) << 100.0 * p.dmShare[i] << " % BK " << std::setprecision(2) << std::setw(8) << perHead
                 << " kg segar/ekor " << std::setprecision(1) << std::setw(9) << perPen << " kg segar/kandang per hari\n";
         }
+        if (p.margin) printPenMargin(h, pen, *p.margin, out);
     }
     out << '\n' << std::string(79, '=') << '\n';
     out << "TOTAL KAWANAN (" << h.headPlanned << " ekor direncanakan)\n";
@@ -630,6 +711,9 @@ void printReport(const HerdPlan& h, const std::string& databasePath, std::ostrea
                 << std::setw(10) << h.asFedKgPerDay[i] << " kg segar / hari\n";
     out << std::setprecision(0) << "  Biaya pakan Rp " << h.feedCostPerDay << " / hari; total Rp " << h.totalCostPerDay
         << " / hari\n";
+    if (h.request.confidence)
+        out << "  Biaya margin keamanan (keyakinan " << std::setprecision(1) << 100.0 * *h.request.confidence
+            << " %) Rp " << std::setprecision(0) << h.marginCostPerDay << " / hari terhadap rencana pada rata-rata\n";
     if (!h.herd.notPlanned.empty()) {
         out << "Tidak direncanakan:\n";
         for (const NotPlanned& n : h.herd.notPlanned)
@@ -805,6 +889,16 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
         stocks = read.stocks;
     }
 
+    NutrientVariability variability;
+    if (options.confidence || options.variabilityPath) {
+        const VariabilityRead read = loadNutrientVariability(options.variabilityPath);
+        if (!read.ok) {
+            err << "Galat: " << read.error << '\n';
+            return EXIT_USAGE;
+        }
+        variability = read.variability;
+    }
+
     const std::string path = options.dbPath.empty() ? discoverDatabase() : options.dbPath;
     DatabaseManager db(path, DatabaseAccess::ReadOnly);
     std::vector<FeedIngredient> catalogue = db.loadFeeds();
@@ -856,6 +950,11 @@ int runPlanMode(const Invocation& invocation, std::ostream& out, std::ostream& e
             if (feed.id == limit.feedId) request.feedLimits.push_back(limit);
     request.categoryLimits = limits.categories;
     request.objective = options.objective;
+    // Spreads without a confidence are shown on means, as --formulate does.
+    if (options.confidence || options.variabilityPath) {
+        request.confidence = options.confidence.value_or(0.5);
+        request.variability = variability;
+    }
     request.pricePerKgLive = options.price.value_or(SELLING_PRICE_PER_KG);
     // MODUL 5's spread of the monthly non-feed costs over the head count.
     request.nonFeedCostPerHeadDay = OperationalCostEngine::simulateCostOfGain(costs, 0.0, 1.0, 0.0).dailyNonFeedCostPerHead;

@@ -21,6 +21,7 @@ inline constexpr OptionRule PLAN_OPTIONS[] = {
     {"--objective", true}, {"--price", true}, {"--intake", true},
     {"--limits", true},    {"--standard", true}, {"--basis", true},
     {"--feeds", true},     {"--animals", true},
+    {"--confidence", true}, {"--variability", true},
     {"--stock", true},     {"--days", true},
     {"--mixer", true},     {"--feedings", true}, {"--scale-step", true}, {"--csv", true},
     {"--json", false},     {"--html", true},

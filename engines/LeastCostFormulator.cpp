@@ -42,14 +42,14 @@ struct Row {
     std::vector<double> den;  // empty when 1 for every feed
     std::vector<std::size_t> members;  // inclusion rows
     std::optional<ProfileNutrient> nutrient;
-    // Under a margin: the SD of each feed's analysis (empty: no spread), the
-    // normal quantile of the confidence, and the tangent cuts added so far,
-    // each a per-kg-DM coefficient vector that takes the place of num.
-    std::vector<double> sd;
-    double z = 0.0;
+    // Under a margin: the cone row (num as its means, the SD of each feed's
+    // analysis, the normal quantile of the confidence), and the tangent cuts
+    // added so far, each a per-kg-DM coefficient vector that takes the place
+    // of num.
+    ConeRow cone;
     std::vector<std::vector<double>> cuts;
     bool inclusion() const { return num.empty(); }
-    bool withMargin() const { return z > 0.0 && !sd.empty(); }
+    bool withMargin() const { return cone.withMargin(); }
 };
 
 
@@ -176,59 +176,19 @@ std::optional<std::string> outOfRange(const FeedIngredient& feed) {
 // catalogue are ignored: one variability file serves many catalogues.
 std::optional<std::string> applyVariability(Prepared& p, const FormulationRequest& request) {
     const double confidence = request.confidence.value_or(0.5);
-    if (!(confidence >= 0.5 && confidence < 1.0)) {
-        return "Tingkat keyakinan harus antara 0.5 dan di bawah 1: " + formatNumber(confidence);
-    }
+    if (auto refusal = SafetyMargin::checkConfidence(confidence)) return refusal;
     const NutrientVariability& v = request.variability;
-    auto refuse = [](const std::string& where, const NutrientSpread& spread) -> std::optional<std::string> {
-        if (std::isfinite(spread.value) && spread.value >= 0.0 && spread.value <= lp::ANALYSIS.high) return std::nullopt;
-        return "Sebaran nutrien tidak valid: " + where + "." + std::string(nutrientKey(spread.nutrient)) + " = " +
-               formatNumber(spread.value);
-    };
-    for (const CategorySpreads& c : v.categories) {
-        for (const NutrientSpread& spread : c.spreads) {
-            if (auto refusal = refuse("categories." + std::string(categoryCode(c.category)), spread)) return refusal;
-        }
-    }
-    for (const FeedSpreads& f : v.feeds) {
-        for (const NutrientSpread& spread : f.spreads) {
-            if (auto refusal = refuse("feeds." + f.feedId, spread)) return refusal;
-        }
-    }
+    if (auto refusal = SafetyMargin::checkVariability(v)) return refusal;
     p.spreadsGiven = !v.categories.empty() || !v.feeds.empty();
-    const double z = confidence > 0.5 ? NormalDistribution::quantile(confidence) : 0.0;
-    auto find = [](const std::vector<NutrientSpread>& spreads, ProfileNutrient nutrient) -> const NutrientSpread* {
-        const NutrientSpread* found = nullptr;
-        for (const NutrientSpread& s : spreads) {
-            if (s.nutrient == nutrient) found = &s;
-        }
-        return found;
-    };
+    const double z = SafetyMargin::zOf(confidence);
     for (Row& row : p.rows) {
         if (!row.nutrient || !LeastCostFormulator::takesMargin(*row.nutrient)) continue;
-        std::vector<double> sd(p.feeds.size(), 0.0);
-        bool any = false;
-        for (std::size_t j = 0; j < p.feeds.size(); ++j) {
-            const FeedIngredient& feed = p.feeds[j];
-            const NutrientSpread* spread = nullptr;
-            for (const FeedSpreads& f : v.feeds) {
-                if (f.feedId == feed.id) {
-                    if (const NutrientSpread* s = find(f.spreads, *row.nutrient)) spread = s;
-                }
-            }
-            if (spread == nullptr) {
-                for (const CategorySpreads& c : v.categories) {
-                    if (c.category == feed.category) {
-                        if (const NutrientSpread* s = find(c.spreads, *row.nutrient)) spread = s;
-                    }
-                }
-            }
-            if (spread == nullptr) continue;
-            sd[j] = spread->form == SpreadForm::StandardDeviation ? spread->value : spread->value * row.num[j];
-            any = any || sd[j] > 0.0;
-        }
-        if (any) row.sd = std::move(sd);
-        row.z = z;
+        row.cone.kind = row.kind;
+        row.cone.bound = row.bound;
+        row.cone.z = z;
+        row.cone.mean = row.num;
+        std::vector<double> sd = SafetyMargin::feedSpreads(v, p.feeds, *row.nutrient);
+        if (SafetyMargin::anySpread(sd)) row.cone.sd = std::move(sd);
     }
     return std::nullopt;
 }
@@ -529,65 +489,13 @@ std::vector<std::pair<int, double>> elasticEntries(const Built& built, std::size
 
 // ---- Margins ---------------------------------------------------------------
 
-// sqrt(sum (sigma_j d_j)^2): the SD of the ration's N for a row with spread.
-double spreadOf(const Row& row, const std::vector<double>& dmKg) {
-    double sum = 0.0;
-    for (std::size_t j = 0; j < dmKg.size(); ++j) {
-        const double term = row.sd[j] * dmKg[j];
-        sum += term * term;
-    }
-    return std::sqrt(sum);
-}
-
-// How far a margin row is met, in the row's own units (N - b D side): >= 0
-// when the bound holds with the confidence.
-double marginSlack(const Row& row, const std::vector<double>& dmKg) {
-    double mean = 0.0;
-    double dm = 0.0;
-    for (std::size_t j = 0; j < dmKg.size(); ++j) {
-        mean += dmKg[j] * row.num[j];
-        dm += dmKg[j];
-    }
-    const double spread = row.z * spreadOf(row, dmKg);
-    return row.kind == BoundKind::Min ? mean - spread - row.bound * dm : row.bound * dm - mean - spread;
-}
-
-// The level the ration reaches with the confidence: mean - z SD for a
-// minimum, mean + z SD for a maximum.
-double marginLevel(const Row& row, const Mix& mix) {
-    if (mix.dmTotal <= 0.0) return 0.0;
-    const double mean = rowLevel(row, mix);
-    const double sd = spreadOf(row, mix.dmKg) / mix.dmTotal;
-    return row.kind == BoundKind::Min ? mean - row.z * sd : mean + row.z * sd;
-}
-
-// Violations larger than this call for another cut: 1e-7 of the size of the
-// row's terms (mean, z SD and bound; at least 1), in the row's own units per
-// unit of the basis. Clp's feasibility tolerance is 1e-7 in those units on
-// an unscaled solve, so a tighter target would only stall.
-double cutTolerance(const Row& row, const std::vector<double>& dmKg) {
-    double mean = 0.0;
-    double dm = 0.0;
-    for (std::size_t j = 0; j < dmKg.size(); ++j) {
-        mean += dmKg[j] * std::fabs(row.num[j]);
-        dm += dmKg[j];
-    }
-    const double size = mean + row.z * spreadOf(row, dmKg) + std::fabs(row.bound) * dm;
-    return 1e-7 * std::max(size, 1.0);
-}
-
-// The tangent of the cone row at d: since sqrt(sum sigma^2 d^2) >= sum
-// sigma_j^2 dbar_j d_j / s(dbar) for every d (Cauchy-Schwarz), the cut
-// sum d_j (mu_j -+ z sigma_j^2 dbar_j / s) against b D holds for every
-// ration that meets the cone row, and is tight at dbar.
+double spreadOf(const Row& row, const std::vector<double>& dmKg) { return SafetyMargin::spread(row.cone.sd, dmKg); }
+double marginSlack(const Row& row, const std::vector<double>& dmKg) { return SafetyMargin::slack(row.cone, dmKg); }
+double cutTolerance(const Row& row, const std::vector<double>& dmKg) { return SafetyMargin::tolerance(row.cone, dmKg); }
 std::vector<double> tangentCut(const Row& row, const std::vector<double>& dmKg) {
-    const double spread = spreadOf(row, dmKg);
-    std::vector<double> cut = row.num;
-    if (spread <= 0.0) return cut;
-    const double sign = row.kind == BoundKind::Min ? -1.0 : 1.0;
-    for (std::size_t j = 0; j < cut.size(); ++j) cut[j] += sign * row.z * row.sd[j] * row.sd[j] * dmKg[j] / spread;
-    return cut;
+    return SafetyMargin::tangentCut(row.cone, dmKg);
 }
+double marginLevel(const Row& row, const Mix& mix) { return SafetyMargin::levelWithConfidence(row.cone, mix.dmKg); }
 
 // Feasibility of subsets of the bounds (the sum-to-one row always holds), all
 // on one programme: every bound row has a violation column of cost 1, feeds
@@ -1187,10 +1095,9 @@ FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, c
             report.shadowPrice = dual * rowScale(row) * den;
         }
         if (p.spreadsGiven && row.nutrient && LeastCostFormulator::takesMargin(*row.nutrient) && den > 0.0) {
-            const double sd = row.sd.empty() ? 0.0 : spreadOf(row, mix.dmKg) / den;
-            const double margin = row.kind == BoundKind::Min ? lpLevel - row.bound : row.bound - lpLevel;
+            const double sd = spreadOf(row, mix.dmKg) / den;
             report.sdLevel = sd;
-            report.probability = sd > 0.0 ? NormalDistribution::cdf(margin / sd) : (meets(row, lpLevel) ? 1.0 : 0.0);
+            report.probability = SafetyMargin::probability(row.kind, row.bound, lpLevel, sd);
         }
         result.bounds.push_back(report);
     }
@@ -1232,7 +1139,7 @@ SweepResult LeastCostFormulator::sweep(const FormulationRequest& request, const 
             result.message = base.message;
             return result;
         }
-        for (Row& row : base.rows) row.z = 0.0;  // on means
+        for (Row& row : base.rows) row.cone.z = 0.0;  // on means
 
         std::optional<std::size_t> priceFeed;
         std::optional<std::size_t> rowIndex;

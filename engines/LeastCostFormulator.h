@@ -53,6 +53,7 @@
 
 #include "engines/NutritionEngine.h"
 #include "engines/RationVocabulary.h"
+#include "engines/SafetyMargin.h"
 
 #include <optional>
 #include <string>
@@ -71,34 +72,6 @@ struct CategoryInclusionLimit {
     FeedCategory category = FeedCategory::SAWIT_BIOMASS;
     std::optional<double> minPct;
     std::optional<double> maxPct;
-};
-
-// The spread of one nutrient's analysis: a standard deviation in the
-// nutrient's own unit (% of DM, Mcal per kg DM), or a coefficient of
-// variation (standard deviation over the feed's own mean).
-enum class SpreadForm { StandardDeviation, CoefficientOfVariation };
-
-struct NutrientSpread {
-    ProfileNutrient nutrient = ProfileNutrient::CrudeProtein;
-    SpreadForm form = SpreadForm::StandardDeviation;
-    double value = 0.0;
-};
-
-struct CategorySpreads {
-    FeedCategory category = FeedCategory::SAWIT_BIOMASS;
-    std::vector<NutrientSpread> spreads;
-};
-
-struct FeedSpreads {
-    std::string feedId;
-    std::vector<NutrientSpread> spreads;
-};
-
-// A feed's entry for a nutrient overrides its category's; a nutrient given
-// nowhere has no spread. Negative or non-finite values are InvalidInput.
-struct NutrientVariability {
-    std::vector<CategorySpreads> categories;
-    std::vector<FeedSpreads> feeds;
 };
 
 // Every feed carrying the tag (FormulationRequest::feedTags) together.

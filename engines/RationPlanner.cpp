@@ -84,19 +84,64 @@ std::optional<std::vector<double>> movingBounds(const PlanRequest& request, cons
     return b;
 }
 
+// What the margins need across the density search: the normal quantile,
+// each nutrient's SD per request feed, and the cuts found so far per margin
+// row (in the order build() adds the rows). A cut holds for every ration
+// that meets its cone row whatever the bound, so it stays valid at every c.
+struct MarginSetup {
+    double z = 0.0;
+    std::map<ProfileNutrient, std::vector<double>> sd;
+    std::vector<std::vector<std::vector<double>>> cuts;
+};
+
+struct MarginRow {
+    int row = 0;
+    ConeRow cone;            // bound at this build's c
+    std::vector<int> cutRows;
+};
+
 // The moving rows at the bounds b: the density row held at exactly c, the
 // requirement rows' minimums.
-void setMovingBounds(lp::Session& session, const std::vector<int>& moving, const std::vector<double>& b) {
-    for (std::size_t k = 0; k < moving.size(); ++k) session.setRowBounds(moving[k], b[k], k == 0 ? b[k] : lp::INF);
+void setMovingBounds(lp::Session& session, const std::vector<int>& moving, const std::vector<int>& slot,
+                     const std::vector<double>& b) {
+    for (std::size_t k = 0; k < moving.size(); ++k) {
+        const double v = b[static_cast<std::size_t>(slot[k])];
+        session.setRowBounds(moving[k], v, slot[k] == 0 ? v : lp::INF);
+    }
 }
 
 struct Built {
     lp::Model model;
     std::vector<int> column;  // per request feed, its column or -1
     std::vector<int> moving;  // rows whose lower (and, for NEm, upper) bound moves
+    std::vector<int> movingSlot;  // per moving row, its place in the moving bounds
+    std::vector<std::string> names;  // per row
+    std::vector<MarginRow> margins;  // rows a margin applies to, with a setup
 };
 
-Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, const std::vector<double>& b) {
+const std::vector<double>* spreadOf(const MarginSetup* setup, ProfileNutrient n) {
+    if (setup == nullptr) return nullptr;
+    const auto found = setup->sd.find(n);
+    return found == setup->sd.end() ? nullptr : &found->second;
+}
+
+// Per feed, the SD of a row coefficient a CP + t TDN: CP and TDN analyses
+// independent, each feed's own weights a and t.
+std::vector<double> combinedSpread(const MarginSetup& setup, const std::vector<double>& cpWeight,
+                                   const std::vector<double>& tdnWeight) {
+    const std::vector<double>* cp = spreadOf(&setup, ProfileNutrient::CrudeProtein);
+    const std::vector<double>* tdn = spreadOf(&setup, ProfileNutrient::Tdn);
+    std::vector<double> sd(cpWeight.size(), 0.0);
+    for (std::size_t i = 0; i < sd.size(); ++i) {
+        const double a = cp ? cpWeight[i] * (*cp)[i] : 0.0;
+        const double t = tdn ? tdnWeight[i] * (*tdn)[i] : 0.0;
+        sd[i] = std::sqrt(a * a + t * t);
+    }
+    return sd;
+}
+
+Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, const std::vector<double>& b,
+            const MarginSetup* setup = nullptr) {
     Built out;
     const std::vector<FeedIngredient>& feeds = request.feeds;
     out.column.assign(feeds.size(), -1);
@@ -120,59 +165,145 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
             }
         return entries;
     };
+    auto perFeed = [&](auto coefficient) {
+        std::vector<double> values(feeds.size(), 0.0);
+        for (std::size_t i = 0; i < feeds.size(); ++i)
+            if (out.column[i] >= 0) values[i] = coefficient(feeds[i], i);
+        return values;
+    };
+    auto name = [&](const std::string& text) { out.names.resize(static_cast<std::size_t>(out.model.rows()), text); };
+    // A row a margin may apply to: registered with its means and SDs when
+    // the margins are set up (z may be 0: the report still shows the SD).
+    auto cone = [&](int row, BoundKind kind, double bound, std::vector<double> mean, std::vector<double> sd) {
+        if (setup == nullptr) return;
+        MarginRow m;
+        m.row = row;
+        m.cone.kind = kind;
+        m.cone.bound = bound;
+        m.cone.z = setup->z;
+        m.cone.mean = std::move(mean);
+        if (SafetyMargin::anySpread(sd)) m.cone.sd = std::move(sd);
+        out.margins.push_back(std::move(m));
+    };
+    auto moves = [&](int row, int slot) {
+        out.moving.push_back(row);
+        out.movingSlot.push_back(slot);
+        return row;
+    };
+    // Each row is added from its per-feed coefficients; a margin row also
+    // keeps them as its cone's means.
+    auto row = [&](lp::Sense sense, double rhs, const std::vector<double>& coefficient, const std::string& text) {
+        std::vector<std::pair<int, double>> entries;
+        for (std::size_t i = 0; i < feeds.size(); ++i)
+            if (out.column[i] >= 0 && coefficient[i] != 0.0) entries.emplace_back(out.column[i], coefficient[i]);
+        const int at = out.model.addRow(sense, rhs, entries);
+        name(text);
+        return at;
+    };
     out.model.addRow(lp::Sense::Equal, 1.0, dense([](const FeedIngredient&, std::size_t) { return 1.0; }));
-    out.moving.push_back(out.model.addRow(lp::Sense::Equal, b[0], dense([](const FeedIngredient& f, std::size_t) {
-        return f.nemMcalKg;
-    })));
+    name("");
+    moves(row(lp::Sense::Equal, b[0], perFeed([](const FeedIngredient& f, std::size_t) { return f.nemMcalKg; }),
+              "nem_density"),
+          0);
     // NRC (1996): the microbes need their protein from degradable CP: RDP
-    // supplied >= MCP, the same at every intake.
-    out.model.addRow(lp::Sense::GreaterEqual, 0.0, dense([&](const FeedIngredient& f, std::size_t i) {
+    // supplied >= MCP, the same at every intake. Per feed the coefficient is
+    // 10 CP (1 - RUP) - 1.30 TDN, so its SD is that of CP and TDN with
+    // these weights.
+    const std::vector<double> rdp = perFeed([&](const FeedIngredient& f, std::size_t i) {
         return CP_G_PER_PCT * f.crudeProteinPct * (1.0 - request.rupShare[i]) - MCP_G_PER_TDN_PCT * f.tdnPct;
-    }));
+    });
+    const int rdpRow = row(lp::Sense::GreaterEqual, 0.0, rdp, "rdp_vs_mcp");
+    if (setup != nullptr) {
+        cone(rdpRow, BoundKind::Min, 0.0, rdp,
+             combinedSpread(*setup, perFeed([&](const FeedIngredient&, std::size_t i) {
+                                return CP_G_PER_PCT * (1.0 - request.rupShare[i]);
+                            }),
+                            perFeed([](const FeedIngredient&, std::size_t) { return MCP_G_PER_TDN_PCT; })));
+    }
+    // MP per kg DM = 0.64 x 1.30 TDN + 0.80 x 10 CP x RUP (NRC 1996).
+    const std::vector<double> mp = perFeed([&](const FeedIngredient& f, std::size_t i) {
+        return 0.64 * MCP_G_PER_TDN_PCT * f.tdnPct + 0.80 * CP_G_PER_PCT * f.crudeProteinPct * request.rupShare[i];
+    });
+    std::vector<double> mpSd;
+    if (setup != nullptr) {
+        mpSd = combinedSpread(*setup, perFeed([&](const FeedIngredient&, std::size_t i) {
+                                  return 0.80 * CP_G_PER_PCT * request.rupShare[i];
+                              }),
+                              perFeed([](const FeedIngredient&, std::size_t) { return 0.64 * MCP_G_PER_TDN_PCT; }));
+    }
+    auto feedSd = [&](ProfileNutrient n) {
+        const std::vector<double>* sd = spreadOf(setup, n);
+        return sd ? *sd : std::vector<double>();
+    };
+    const std::vector<double> ca = perFeed([](const FeedIngredient& f, std::size_t) { return f.calciumPct; });
+    const std::vector<double> p = perFeed([](const FeedIngredient& f, std::size_t) { return f.phosphorusPct; });
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        out.moving.push_back(out.model.addRow(lp::Sense::GreaterEqual, b[1 + 3 * g], dense([&](const FeedIngredient& f,
-                                                                                                   std::size_t i) {
-            return 0.64 * MCP_G_PER_TDN_PCT * f.tdnPct + 0.80 * CP_G_PER_PCT * f.crudeProteinPct * request.rupShare[i];
-        })));
-        out.moving.push_back(out.model.addRow(lp::Sense::GreaterEqual, b[2 + 3 * g],
-                                              dense([](const FeedIngredient& f, std::size_t) { return f.calciumPct; })));
-        out.moving.push_back(out.model.addRow(lp::Sense::GreaterEqual, b[3 + 3 * g],
-                                              dense([](const FeedIngredient& f, std::size_t) { return f.phosphorusPct; })));
+        const int slot = static_cast<int>(1 + 3 * g);
+        const int mpRow = moves(row(lp::Sense::GreaterEqual, b[1 + 3 * g], mp, "mp_g:" + groups[g].classId), slot);
+        cone(mpRow, BoundKind::Min, b[1 + 3 * g], mp, mpSd);
+        const int caRow = moves(row(lp::Sense::GreaterEqual, b[2 + 3 * g], ca, "calcium:" + groups[g].classId), slot + 1);
+        cone(caRow, BoundKind::Min, b[2 + 3 * g], ca, feedSd(ProfileNutrient::Calcium));
+        const int pRow = moves(row(lp::Sense::GreaterEqual, b[3 + 3 * g], p, "phosphorus:" + groups[g].classId), slot + 2);
+        cone(pRow, BoundKind::Min, b[3 + 3 * g], p, feedSd(ProfileNutrient::Phosphorus));
     }
     const NutrientStandard& s = request.standard;
-    if (s.maxCrudeFiberPct > 0.0)
-        out.model.addRow(lp::Sense::LessEqual, s.maxCrudeFiberPct,
-                         dense([](const FeedIngredient& f, std::size_t) { return f.crudeFiberPct; }));
+    if (s.maxCrudeFiberPct > 0.0) {
+        const std::vector<double> cf = perFeed([](const FeedIngredient& f, std::size_t) { return f.crudeFiberPct; });
+        const int cfRow = row(lp::Sense::LessEqual, s.maxCrudeFiberPct, cf, std::string(nutrientKey(ProfileNutrient::CrudeFiber)));
+        cone(cfRow, BoundKind::Max, s.maxCrudeFiberPct, cf, feedSd(ProfileNutrient::CrudeFiber));
+    }
+    const std::string caP(nutrientKey(ProfileNutrient::CaPRatio));
     if (s.minCaPRatio > 0.0)
-        out.model.addRow(lp::Sense::GreaterEqual, 0.0, dense([&](const FeedIngredient& f, std::size_t) {
-            return f.calciumPct - s.minCaPRatio * f.phosphorusPct;
-        }));
+        row(lp::Sense::GreaterEqual, 0.0, perFeed([&](const FeedIngredient& f, std::size_t) {
+                return f.calciumPct - s.minCaPRatio * f.phosphorusPct;
+            }), caP);
     if (s.maxCaPRatio > 0.0)
-        out.model.addRow(lp::Sense::LessEqual, 0.0, dense([&](const FeedIngredient& f, std::size_t) {
-            return f.calciumPct - s.maxCaPRatio * f.phosphorusPct;
-        }));
+        row(lp::Sense::LessEqual, 0.0, perFeed([&](const FeedIngredient& f, std::size_t) {
+                return f.calciumPct - s.maxCaPRatio * f.phosphorusPct;
+            }), caP);
     for (const NutrientBound& nb : request.extraBounds) {
         const lp::Sense sense = nb.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual;
+        const std::string key(nutrientKey(nb.nutrient));
         if (nb.nutrient == ProfileNutrient::CaPRatio) {
-            out.model.addRow(sense, 0.0, dense([&](const FeedIngredient& f, std::size_t) {
-                return f.calciumPct - nb.value * f.phosphorusPct;
-            }));
+            row(sense, 0.0, perFeed([&](const FeedIngredient& f, std::size_t) {
+                    return f.calciumPct - nb.value * f.phosphorusPct;
+                }), key);
         } else if (nb.nutrient == ProfileNutrient::DryMatter) {
             // DM % of the mix = 100 / (kg as fed per kg DM); a minimum DM is
             // a maximum of as-fed mass per kg DM, and the other way round.
             if (nb.value <= 0.0) continue;
-            out.model.addRow(nb.kind == BoundKind::Min ? lp::Sense::LessEqual : lp::Sense::GreaterEqual,
-                             100.0 / nb.value,
-                             dense([](const FeedIngredient& f, std::size_t) { return 100.0 / f.dryMatterPct; }));
+            row(nb.kind == BoundKind::Min ? lp::Sense::LessEqual : lp::Sense::GreaterEqual, 100.0 / nb.value,
+                perFeed([](const FeedIngredient& f, std::size_t) { return 100.0 / f.dryMatterPct; }), key);
         } else {
-            out.model.addRow(sense, nb.value,
-                             dense([&](const FeedIngredient& f, std::size_t) { return nutrientValue(f, nb.nutrient); }));
+            const std::vector<double> v =
+                perFeed([&](const FeedIngredient& f, std::size_t) { return nutrientValue(f, nb.nutrient); });
+            const int at = row(sense, nb.value, v, key);
+            // An NEm bound is a bound on the density, which stays on means.
+            if (nb.nutrient != ProfileNutrient::Nem) cone(at, nb.kind, nb.value, v, feedSd(nb.nutrient));
         }
     }
     for (const CategoryInclusionLimit& cl : request.categoryLimits) {
         const auto entries = dense([&](const FeedIngredient& f, std::size_t) { return f.category == cl.category ? 1.0 : 0.0; });
-        const int row = out.model.addRow(lp::Sense::Free, 0.0, entries);
-        out.model.setRowBounds(row, cl.minPct ? *cl.minPct / 100.0 : -lp::INF, cl.maxPct ? *cl.maxPct / 100.0 : lp::INF);
+        const int at = out.model.addRow(lp::Sense::Free, 0.0, entries);
+        name("category:" + std::string(categoryCode(cl.category)));
+        out.model.setRowBounds(at, cl.minPct ? *cl.minPct / 100.0 : -lp::INF, cl.maxPct ? *cl.maxPct / 100.0 : lp::INF);
+    }
+    // The cuts, after every row of the plan on means, with their parent's
+    // bounds (and its moving bound).
+    if (setup != nullptr) {
+        for (std::size_t m = 0; m < out.margins.size() && m < setup->cuts.size(); ++m) {
+            MarginRow& parent = out.margins[m];
+            const std::size_t at = static_cast<std::size_t>(parent.row);
+            const lp::Sense sense = parent.cone.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual;
+            const auto found = std::find(out.moving.begin(), out.moving.end(), parent.row);
+            const int slot = found == out.moving.end() ? -1 : out.movingSlot[static_cast<std::size_t>(found - out.moving.begin())];
+            for (const std::vector<double>& cut : setup->cuts[m]) {
+                const int i = row(sense, parent.cone.kind == BoundKind::Min ? out.model.rowLower()[at] : out.model.rowUpper()[at],
+                                  cut, out.names[at]);
+                parent.cutRows.push_back(i);
+                if (slot >= 0) moves(i, slot);
+            }
+        }
     }
     return out;
 }
@@ -184,7 +315,8 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
 // x it gives stays within the column and row bounds.
 class BasisSystem {
 public:
-    bool prepare(const lp::Model& model, const lp::Solution& solution, const std::vector<int>& moving) {
+    bool prepare(const lp::Model& model, const lp::Solution& solution, const std::vector<int>& moving,
+                 const std::vector<int>& slots) {
         m_ = model.rows();
         n_ = model.columns();
         a_.assign(static_cast<std::size_t>(m_) * n_, 0.0);
@@ -195,6 +327,7 @@ public:
         rowHi_ = model.rowUpper();
         cost_ = model.cost();
         moving_ = moving;
+        slots_ = slots;
         basicCols_.clear();
         tightRows_.clear();
         tightUpper_.clear();
@@ -287,8 +420,9 @@ private:
         for (std::size_t k = 0; k < moving_.size(); ++k) {
             const std::size_t row = static_cast<std::size_t>(moving_[k]);
             const bool equal = rowLo_[row] == rowHi_[row];
-            lo[row] = b[k];
-            if (equal) hi[row] = b[k];
+            const double v = b[static_cast<std::size_t>(slots_[k])];
+            lo[row] = v;
+            if (equal) hi[row] = v;
         }
     }
     std::vector<double> boundsNow() const { return tightBounds(rowLo_, rowHi_); }
@@ -321,7 +455,7 @@ private:
     bool ok_ = false;
     int m_ = 0, n_ = 0, k_ = 0;
     std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, cost_, fixed_, lu_;
-    std::vector<int> moving_, basicCols_, tightRows_, piv_;
+    std::vector<int> moving_, slots_, basicCols_, tightRows_, piv_;
     std::vector<bool> tightUpper_;
 };
 
@@ -335,7 +469,8 @@ struct Piece {
     // f(c0) + y . (b(c) - b(c0)).
     double anchorCost = 0.0;
     std::vector<double> anchorBounds;
-    std::vector<double> movingDual;
+    std::vector<double> movingDual;  // per moving row
+    std::vector<int> movingSlot;
 };
 
 // The cost per kg DM inside a piece.
@@ -344,8 +479,27 @@ double pieceCost(const PlanRequest& request, const std::vector<PlanGroup>& group
     if (!b) return INF;
     if (p.system && p.system->ok()) return p.system->cost(p.system->solveAt(*b));
     double cost = p.anchorCost;
-    for (std::size_t k = 0; k < b->size(); ++k) cost += p.movingDual[k] * ((*b)[k] - p.anchorBounds[k]);
+    for (std::size_t k = 0; k < p.movingDual.size(); ++k) {
+        const std::size_t slot = static_cast<std::size_t>(p.movingSlot[k]);
+        cost += p.movingDual[k] * ((*b)[slot] - p.anchorBounds[slot]);
+    }
     return cost;
+}
+
+// The LP at c, with the margins' cuts when set up.
+DensityLp solveWith(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c, const lp::Basis* warm,
+                    const MarginSetup* setup) {
+    DensityLp out;
+    const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+    if (!b) return out;
+    Built built = build(request, groups, *b, setup);
+    lp::SolveOptions options;
+    options.warmStart = warm;
+    out.solution = lp::solve(built.model, options);
+    out.model = std::move(built.model);
+    out.feasible = out.solution.status == lp::Status::Optimal;
+    out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
+    return out;
 }
 
 // The least and the greatest NEm density the catalogue can mix under the
@@ -388,6 +542,7 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
     // One LP for the whole walk: only the moving rows' bounds change with c.
     Built built = build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0));
     const std::vector<int> movingRows = built.moving;
+    const std::vector<int> movingSlot = built.movingSlot;
     const std::vector<int> column = built.column;
     lp::Session session(std::move(built.model));
     auto solve = [&](double c, const lp::Basis* warm) {
@@ -395,7 +550,7 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         DensityLp out;
         const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
         if (!b) return out;
-        setMovingBounds(session, movingRows, *b);
+        setMovingBounds(session, movingRows, movingSlot, *b);
         if (warm != nullptr && !warm->empty()) session.setBasis(*warm);
         out.solution = session.solve();
         out.feasible = out.solution.status == lp::Status::Optimal;
@@ -450,7 +605,8 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         piece.basis = cur.solution.basis;
         lastBasis = cur.solution.basis;
         piece.system = std::make_shared<BasisSystem>();
-        piece.system->prepare(cur.model, cur.solution, movingRows);
+        piece.system->prepare(cur.model, cur.solution, movingRows, movingSlot);
+        piece.movingSlot = movingSlot;
         piece.anchorCost = cur.costPerKgDm;
         piece.anchorBounds = *movingBounds(request, groups, c);
         for (int row : movingRows) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
@@ -512,6 +668,8 @@ FormulationRequest explanationRequest(const PlanRequest& request, const PlanGrou
     f.extraBounds.push_back({ProfileNutrient::Nem, BoundKind::Min, c});
     f.feedLimits = request.feedLimits;
     f.categoryLimits = request.categoryLimits;
+    f.confidence = request.confidence;
+    f.variability = request.variability;
     return f;
 }
 
@@ -619,17 +777,7 @@ HerdGroups RationPlanner::groupHerd(const std::vector<HerdAnimal>& animals, cons
 
 DensityLp RationPlanner::solveAt(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
                                  const lp::Basis* warm) {
-    DensityLp out;
-    const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
-    if (!b) return out;
-    Built built = build(request, groups, *b);
-    lp::SolveOptions options;
-    options.warmStart = warm;
-    out.solution = lp::solve(built.model, options);
-    out.model = std::move(built.model);
-    out.feasible = out.solution.status == lp::Status::Optimal;
-    out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
-    return out;
+    return solveWith(request, groups, c, warm, nullptr);
 }
 
 std::optional<HerdGroupBlock> RationPlanner::herdBlock(const PlanRequest& request, const std::vector<PlanGroup>& groups,
@@ -695,7 +843,43 @@ double RationPlanner::penObjective(const PlanRequest& request, const std::vector
     return INF;
 }
 
-PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
+namespace {
+
+// The pen's plan from the LP at density c.
+void fillPlan(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c, const DensityLp& final,
+              const MarginSetup* setup, PenPlan& plan) {
+    plan.status = PlanStatus::Planned;
+    plan.nemDensity = c;
+    plan.costPerKgDm = final.costPerKgDm;
+    plan.objective = RationPlanner::penObjective(request, groups, c, final.costPerKgDm);
+    plan.basis = final.solution.basis;
+    const Built layout = build(request, groups, *movingBounds(request, groups, c), setup);
+    plan.dmShare.assign(request.feeds.size(), 0.0);
+    for (std::size_t i = 0; i < request.feeds.size(); ++i)
+        if (layout.column[i] >= 0)
+            plan.dmShare[i] = std::max(final.solution.x[static_cast<std::size_t>(layout.column[i])], 0.0);
+
+    for (const PlanGroup& g : groups) {
+        GroupOutcome o;
+        const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, c, g.intake);
+        o.dmiKg = p.dmiKg;
+        o.adgKg = p.adgKg;
+        o.plannedAdgKg = plannedGain(request, g, c).value_or(0.0);
+        o.requirement = GrowthModel::requirement(g.animal, o.plannedAdgKg);
+        o.density = GrowthModel::densityForGain(g.animal, o.plannedAdgKg, g.intake);
+        o.feedCostPerHeadDay = final.costPerKgDm * p.dmiKg;
+        o.totalCostPerHeadDay = o.feedCostPerHeadDay + request.nonFeedCostPerHeadDay;
+        o.costPerKgGain = p.adgKg > 0.0 ? o.totalCostPerHeadDay / p.adgKg : 0.0;
+        o.marginPerHeadDay = p.adgKg * request.pricePerKgLive - o.totalCostPerHeadDay;
+        o.projection = GrowthModel::project(g.animal, g.targetWeightKg, c, g.intake, final.costPerKgDm,
+                                            request.nonFeedCostPerHeadDay);
+        plan.groups.push_back(std::move(o));
+    }
+}
+
+// The exact density search on means and the pen's plan; the final LP at
+// the chosen density goes to `finalLp`.
+PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& groups, DensityLp* finalLp) {
     PenPlan plan;
     plan.message = checkGroups(request, groups);
     if (!plan.message.empty()) {
@@ -742,7 +926,9 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
     double bestC = plan.searchFrom, bestValue = INF;
     const Piece* bestPiece = nullptr;
     for (const Piece& p : w.pieces) {
-        auto value = [&](double c) { return penObjective(request, groups, c, pieceCost(request, groups, p, c)); };
+        auto value = [&](double c) {
+            return RationPlanner::penObjective(request, groups, c, pieceCost(request, groups, p, c));
+        };
         double pieceBest = p.from;
         double pieceValue = value(p.from);
         for (int k = 1; k <= PIECE_SAMPLES; ++k) {
@@ -794,39 +980,240 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
     }
 
     ++plan.lpSolves;
-    const DensityLp final = solveAt(request, groups, bestC, &bestPiece->basis);
+    DensityLp final = RationPlanner::solveAt(request, groups, bestC, &bestPiece->basis);
     if (!final.feasible) {
         plan.message = "LP pada kepadatan terpilih gagal: " + final.solution.message;
         explain(request, groups, bestC, plan);
         return plan;
     }
-    plan.status = PlanStatus::Planned;
-    plan.nemDensity = bestC;
-    plan.costPerKgDm = final.costPerKgDm;
-    plan.objective = penObjective(request, groups, bestC, final.costPerKgDm);
-    plan.basis = final.solution.basis;
-    const Built layout = build(request, groups, *movingBounds(request, groups, bestC));
-    plan.dmShare.assign(request.feeds.size(), 0.0);
-    for (std::size_t i = 0; i < request.feeds.size(); ++i)
-        if (layout.column[i] >= 0)
-            plan.dmShare[i] = std::max(final.solution.x[static_cast<std::size_t>(layout.column[i])], 0.0);
+    fillPlan(request, groups, bestC, final, nullptr, plan);
+    if (finalLp != nullptr) *finalLp = std::move(final);
+    return plan;
+}
 
-    for (const PlanGroup& g : groups) {
-        GroupOutcome o;
-        const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, bestC, g.intake);
-        o.dmiKg = p.dmiKg;
-        o.adgKg = p.adgKg;
-        o.plannedAdgKg = plannedGain(request, g, bestC).value_or(0.0);
-        o.requirement = GrowthModel::requirement(g.animal, o.plannedAdgKg);
-        o.density = GrowthModel::densityForGain(g.animal, o.plannedAdgKg, g.intake);
-        o.feedCostPerHeadDay = final.costPerKgDm * p.dmiKg;
-        o.totalCostPerHeadDay = o.feedCostPerHeadDay + request.nonFeedCostPerHeadDay;
-        o.costPerKgGain = p.adgKg > 0.0 ? o.totalCostPerHeadDay / p.adgKg : 0.0;
-        o.marginPerHeadDay = p.adgKg * request.pricePerKgLive - o.totalCostPerHeadDay;
-        o.projection = GrowthModel::project(g.animal, g.targetWeightKg, bestC, g.intake, final.costPerKgDm,
-                                            request.nonFeedCostPerHeadDay);
-        plan.groups.push_back(std::move(o));
+MarginSetup marginSetup(const PlanRequest& request) {
+    MarginSetup setup;
+    setup.z = SafetyMargin::zOf(*request.confidence);
+    for (ProfileNutrient n : PROFILE_NUTRIENTS) {
+        if (!LeastCostFormulator::takesMargin(n)) continue;
+        std::vector<double> sd = SafetyMargin::feedSpreads(request.variability, request.feeds, n);
+        if (SafetyMargin::anySpread(sd)) setup.sd.emplace(n, std::move(sd));
     }
+    return setup;
+}
+
+// Per bound of the final LP: mean level, SD, probability, and the duals of
+// the row and its cuts.
+std::vector<PlanBoundReport> boundReports(const Built& at, const DensityLp& final, const std::vector<double>& share) {
+    std::vector<PlanBoundReport> out;
+    const lp::Model& model = at.model;
+    const lp::Solution& solution = final.solution;
+    std::vector<const MarginRow*> marginOf(static_cast<std::size_t>(model.rows()), nullptr);
+    std::vector<bool> isCut(static_cast<std::size_t>(model.rows()), false);
+    for (const MarginRow& m : at.margins) {
+        marginOf[static_cast<std::size_t>(m.row)] = &m;
+        for (int c : m.cutRows) isCut[static_cast<std::size_t>(c)] = true;
+    }
+    for (int i = 1; i < model.rows(); ++i) {
+        const std::size_t r = static_cast<std::size_t>(i);
+        if (isCut[r] || at.names[r] == "nem_density") continue;
+        const MarginRow* m = marginOf[r];
+        const double level = solution.rowActivity[r];
+        double dual = solution.rowDual[r];
+        if (m != nullptr) {
+            for (int c : m->cutRows)
+                if (static_cast<std::size_t>(c) < solution.rowDual.size()) dual += solution.rowDual[static_cast<std::size_t>(c)];
+        }
+        for (BoundKind kind : {BoundKind::Min, BoundKind::Max}) {
+            const double bound = kind == BoundKind::Min ? model.rowLower()[r] : model.rowUpper()[r];
+            if (!std::isfinite(bound)) continue;
+            PlanBoundReport b;
+            b.name = at.names[r];
+            b.kind = kind;
+            b.bound = bound;
+            b.level = level;
+            const double tolerance = 1e-6 * std::max(1.0, std::fabs(bound));
+            double reached = level;
+            if (m != nullptr) {
+                const double sd = SafetyMargin::spread(m->cone.sd, share);
+                b.sdLevel = sd;
+                b.probability = SafetyMargin::probability(kind, bound, level, sd);
+                b.withMargin = m->cone.withMargin();
+                if (b.withMargin) reached = SafetyMargin::levelWithConfidence(m->cone, share);
+            }
+            // A margin row is settled within its cut tolerance.
+            const double settle = m != nullptr && b.withMargin ? SafetyMargin::tolerance(m->cone, share) : 0.0;
+            b.binding = std::fabs(reached - bound) <= std::max(tolerance, 10.0 * settle);
+            // A range row's dual belongs to the side it sits on.
+            const bool side = kind == BoundKind::Min ? dual > 0.0 : dual < 0.0;
+            b.shadowPrice = b.binding && side ? dual : 0.0;
+            out.push_back(std::move(b));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
+    if (!request.confidence) return planOnce(request, groups, nullptr);
+    for (const std::optional<std::string>& refusal :
+         {SafetyMargin::checkConfidence(*request.confidence), SafetyMargin::checkVariability(request.variability)}) {
+        if (!refusal) continue;
+        PenPlan plan;
+        plan.status = PlanStatus::InvalidInput;
+        plan.message = *refusal;
+        return plan;
+    }
+    MarginSetup setup = marginSetup(request);
+    PlanMarginReport margin;
+    margin.confidence = *request.confidence;
+    margin.z = setup.z;
+
+    // The plan on means first: the margin's cost is measured against it,
+    // and at 0.5 or without a spread it is the plan.
+    DensityLp final;
+    const PenPlan means = planOnce(request, groups, &final);
+    PenPlan plan = means;
+    int solves = means.lpSolves;
+    const bool anyMargin = setup.z > 0.0 && !setup.sd.empty();
+    // Exactly the plan on means at 0.5 or without a spread.
+    margin.settled = true;
+    // Under margins the cost at a density is a cone programme, solved by
+    // cuts at that density: cut every cone row the LP's ration violates and
+    // re-solve from the last basis, until none is violated by more than its
+    // tolerance, at most MAX_CUT_ROUNDS times. A cut holds for every ration
+    // that meets its cone row, whatever the density, so the cuts found at
+    // one density serve the next and later densities need few rounds. The
+    // density is searched over the plan's range on means (margins only
+    // narrow it) on PIECE_SAMPLES steps and a golden-section refinement.
+    struct Eval {
+        bool ok = false;
+        bool settled = false;
+        double objective = INF;
+        int rounds = 0;
+        double worst = 0.0;
+        DensityLp lp;
+    };
+    lp::Basis warm = means.basis;
+    auto sharesOf = [&](const Built& at, const lp::Solution& solution) {
+        std::vector<double> share(request.feeds.size(), 0.0);
+        for (std::size_t i = 0; i < share.size(); ++i)
+            if (at.column[i] >= 0) share[i] = std::max(solution.x[static_cast<std::size_t>(at.column[i])], 0.0);
+        return share;
+    };
+    auto evaluate = [&](double c) {
+        Eval e;
+        const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+        if (!b) return e;
+        std::vector<double> last;
+        for (;;) {
+            e.lp = solveWith(request, groups, c, warm.empty() ? nullptr : &warm, &setup);
+            ++solves;
+            if (!e.lp.feasible) return e;
+            warm = e.lp.solution.basis;
+            const Built at = build(request, groups, *b, &setup);
+            const std::vector<double> share = sharesOf(at, e.lp.solution);
+            std::vector<std::size_t> wanted;
+            e.worst = 0.0;
+            e.settled = true;
+            for (std::size_t m = 0; m < at.margins.size(); ++m) {
+                const ConeRow& cone = at.margins[m].cone;
+                if (!cone.withMargin()) continue;
+                const double violation = -SafetyMargin::slack(cone, share);
+                const double tolerance = SafetyMargin::tolerance(cone, share);
+                e.worst = std::max(e.worst, violation);
+                e.settled = e.settled && violation <= tolerance;
+                if (violation > 1e-3 * tolerance) wanted.push_back(m);
+            }
+            // Settled is enough here: the plan reports no bracket, and a
+            // ration that no longer moves will not settle further.
+            if (e.settled || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS || share == last) break;
+            last = share;
+            if (setup.cuts.size() < at.margins.size()) setup.cuts.resize(at.margins.size());
+            for (std::size_t m : wanted) {
+                setup.cuts[m].push_back(SafetyMargin::tangentCut(at.margins[m].cone, share));
+                ++margin.cuts;
+            }
+            ++e.rounds;
+            ++margin.cutRounds;
+        }
+        e.ok = true;
+        e.objective = RationPlanner::penObjective(request, groups, c, e.lp.costPerKgDm);
+        return e;
+    };
+    if (anyMargin && means.status == PlanStatus::Planned) {
+        const double from = means.searchFrom, to = means.searchTo;
+        double bestC = from;
+        Eval best;
+        auto consider = [&](double c) {
+            Eval e = evaluate(c);
+            // A settled density beats an unsettled one whatever its cost.
+            const bool better = e.ok && (!best.ok || (e.settled && !best.settled) ||
+                                         (e.settled == best.settled && e.objective < best.objective));
+            if (better) {
+                best = std::move(e);
+                bestC = c;
+            }
+            return e.ok && e.settled ? e.objective : INF;
+        };
+        for (int k = 0; k <= PIECE_SAMPLES; ++k) consider(from + (to - from) * k / PIECE_SAMPLES);
+        if (best.ok && to > from) {
+            const double width = (to - from) / PIECE_SAMPLES;
+            double a = std::max(from, bestC - width), z = std::min(to, bestC + width);
+            const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+            double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
+            double f1 = consider(m1), f2 = consider(m2);
+            for (int i = 0; i < GOLDEN_STEPS && z - a > 1e-9; ++i) {
+                if (f1 < f2) {
+                    z = m2;
+                    m2 = m1;
+                    f2 = f1;
+                    m1 = z - ratio * (z - a);
+                    f1 = consider(m1);
+                } else {
+                    a = m1;
+                    m1 = m2;
+                    f1 = f2;
+                    m2 = a + ratio * (z - a);
+                    f2 = consider(m2);
+                }
+            }
+        }
+        plan = PenPlan{};
+        plan.breakpoints = means.breakpoints;
+        plan.searchFrom = from;
+        plan.searchTo = to;
+        if (!best.ok) {
+            plan.message = "tidak ada ransum yang memenuhi kebutuhan dengan keyakinan " +
+                           std::to_string(*request.confidence) + " pada kepadatan NEm " + std::to_string(from) + " - " +
+                           std::to_string(to) + " Mcal/kg BK";
+            explain(request, groups, means.nemDensity, plan);
+        } else {
+            // Once more at the chosen density on every cut found, so that
+            // the final LP's rows are the pool's as the report reads them.
+            Eval last = evaluate(bestC);
+            if (last.ok) best = std::move(last);
+            fillPlan(request, groups, bestC, best.lp, &setup, plan);
+            final = std::move(best.lp);
+            margin.settled = best.settled;
+            margin.worstViolation = best.worst;
+        }
+    }
+    if (plan.status == PlanStatus::Planned) {
+        const Built at = build(request, groups, *movingBounds(request, groups, plan.nemDensity), &setup);
+        margin.bounds = boundReports(at, final, plan.dmShare);
+    }
+    plan.lpSolves = solves;
+    if (means.status == PlanStatus::Planned) {
+        margin.nemDensityOnMeans = means.nemDensity;
+        margin.costPerKgDmOnMeans = means.costPerKgDm;
+        if (plan.status == PlanStatus::Planned) {
+            for (std::size_t k = 0; k < plan.groups.size(); ++k)
+                margin.marginCostPerHeadDay.push_back(plan.groups[k].feedCostPerHeadDay - means.groups[k].feedCostPerHeadDay);
+        }
+    }
+    plan.margin = std::move(margin);
     return plan;
 }
 

@@ -19,6 +19,7 @@
 #include "engines/HerdBlend.h"
 #include "engines/LeastCostFormulator.h"
 #include "engines/NutritionEngine.h"
+#include "engines/SafetyMargin.h"
 #include "lp/Model.h"
 #include "lp/Solver.h"
 
@@ -54,9 +55,63 @@ struct PlanRequest {
     PlanObjective objective = PlanObjective::Target;
     double nonFeedCostPerHeadDay = 0.0;
     double pricePerKgLive = 0.0;
+    // Safety margins (SafetyMargin.h), 0.5 <= confidence < 1: every nutrient
+    // row with a spread holds with this probability, one row at a time: the
+    // groups' MP, Ca and P rows, the RDP row, the standard's fibre maximum
+    // and extra nutrient bounds. The NEm density row, Ca:P, dry matter and
+    // inclusion limits keep their mean form. The MP and RDP coefficients'
+    // spreads follow from the CP and TDN spreads through the rows' own NRC
+    // (1996) equations, CP and TDN analyses taken as independent. None, 0.5
+    // or no spread plans on means; a confidence also gives PenPlan::margin.
+    std::optional<double> confidence;
+    NutrientVariability variability;
 };
 
 enum class PlanStatus { Planned, NoRation, InvalidInput };
+
+// One row of the pen's LP at the plan's density, as the margin report shows
+// it. Names: "rdp_vs_mcp", "mp_g:<class>", "calcium:<class>",
+// "phosphorus:<class>" (per kg DM at the group's intake), then the
+// standard's and the limits' rows by nutrient key or "category:<CODE>".
+struct PlanBoundReport {
+    std::string name;
+    BoundKind kind = BoundKind::Min;
+    double bound = 0.0;   // per kg DM: g for MP and RDP, % for the rest
+    double level = 0.0;   // the ration's mean level
+    // For a row a margin applies to: the SD of the level and the
+    // probability of meeting the bound. None for ratios and inclusion limits.
+    std::optional<double> sdLevel;
+    std::optional<double> probability;
+    // Rupiah per kg DM per unit the bound rises: the duals of the row and
+    // all its cuts.
+    double shadowPrice = 0.0;
+    bool binding = false;
+    bool withMargin = false;
+};
+
+struct PlanMarginReport {
+    double confidence = 0.5;
+    double z = 0.0;
+    // Under margins the density is searched on the cost of the cone
+    // programme at each density (20 steps over the range on
+    // means and a golden-section refinement; not the exact breakpoint walk,
+    // whose breakpoints PenPlan keeps from the plan on means). cutRounds:
+    // re-solves with cuts along the whole search (at most
+    // LeastCostFormulator::MAX_CUT_ROUNDS at any one density); cuts: all
+    // cuts added, which every later density reuses. Settled when no margin row
+    // is violated by more than 1e-7 of its size at the plan's ration.
+    int cutRounds = 0;
+    int cuts = 0;
+    bool settled = true;
+    double worstViolation = 0.0;  // per kg DM, in the row's unit
+    // The pen's plan on means, and per group the extra feed cost per head
+    // and day of the margin against it (empty when the plan on means has no
+    // ration).
+    std::optional<double> nemDensityOnMeans;
+    std::optional<double> costPerKgDmOnMeans;
+    std::vector<double> marginCostPerHeadDay;
+    std::vector<PlanBoundReport> bounds;
+};
 
 struct GroupOutcome {
     double dmiKg = 0.0;
@@ -88,6 +143,8 @@ struct PenPlan {
     std::vector<std::string> conflict;
     FormulationResult closest;
     lp::Basis basis;                     // of the final LP
+    // Filled when the request has a confidence.
+    std::optional<PlanMarginReport> margin;
 };
 
 // One live animal as the plan groups it.
@@ -144,12 +201,12 @@ public:
 
     static PenPlan planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups);
 
-    // The LP at density c, warm-started from `warm` when given.
+    // The LP at density c on means, warm-started from `warm` when given.
     static DensityLp solveAt(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
                              const lp::Basis* warm = nullptr);
 
-    // The pen's LP at density c as one block of the coupled herd plan: its
-    // rows but the shares' sum, the pen's head and its head-weighted DMI at
+    // The pen's LP at density c on means as one block of the coupled herd
+    // plan: its rows but the shares' sum, the pen's head and its head-weighted DMI at
     // c. None when c gives no intake.
     static std::optional<HerdGroupBlock> herdBlock(const PlanRequest& request, const std::vector<PlanGroup>& groups,
                                                    double c, const std::string& id);

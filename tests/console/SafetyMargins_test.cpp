@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -146,6 +147,87 @@ TEST_F(SafetyMarginsTest, AConfidenceNoRationReachesIsExplained) {
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_NE(result.out.find("keyakinan 99%"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("crude_protein_pct"), std::string::npos) << result.out;
+}
+
+// `--plan --confidence P` on the demo herd: P = 0.5 is the plain plan
+// number for number; at 0.9 every planned group's binding margin rows hold
+// with 0.9, the margin costs something per head and day and the totals add
+// it up; ratio rows stay on means; --stock with a confidence is refused.
+class PlanMarginsTest : public SafetyMarginsTest {
+protected:
+    json planJson(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--plan", "--db", db, "--json"});
+        const RunResult result = runConsole(args, dir.path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        return json::parse(result.out, nullptr, false);
+    }
+};
+
+TEST_F(PlanMarginsTest, HalfConfidenceIsThePlainPlanAndNinetyPercentHoldsEveryBindingRow) {
+    const json plain = planJson({});
+    const json half = planJson({"--confidence", "0.5"});
+    ASSERT_FALSE(plain.is_discarded());
+    ASSERT_FALSE(half.is_discarded());
+    ASSERT_EQ(plain["groups"].size(), half["groups"].size());
+    for (std::size_t g = 0; g < plain["groups"].size(); ++g) {
+        const json& a = plain["groups"][g];
+        const json& b = half["groups"][g];
+        EXPECT_EQ(a["ration"], b["ration"]) << a["pen"];
+        EXPECT_EQ(a["nem_density"], b["nem_density"]) << a["pen"];
+        EXPECT_EQ(b["margin_cost_per_head_day"].get<double>(), 0.0) << a["pen"];
+    }
+    EXPECT_EQ(plain["totals"]["feed_cost_per_day"], half["totals"]["feed_cost_per_day"]);
+
+    const json doc = planJson({"--confidence", "0.9"});
+    ASSERT_FALSE(doc.is_discarded());
+    EXPECT_EQ(doc["confidence"].get<double>(), 0.9);
+    double sum = 0.0;
+    int binding = 0;
+    for (const json& g : doc["groups"]) {
+        if (g["status"] != "planned") continue;
+        const double cost = g["margin_cost_per_head_day"].get<double>();
+        EXPECT_GE(cost, -1e-6) << g["pen"];
+        sum += g["head"].get<double>() * cost;
+        EXPECT_TRUE(g["margin"]["settled"].get<bool>()) << g["pen"];
+        for (const json& c : g["constraints"]) {
+            const std::string name = c["name"];
+            if (name == "ca_p_ratio" || name.rfind("category:", 0) == 0) {
+                EXPECT_FALSE(c["with_margin"].get<bool>()) << name;
+                EXPECT_TRUE(c["sd_level"].is_null()) << name;
+            }
+            if (!c["with_margin"].get<bool>()) continue;
+            if (c["binding"].get<bool>()) {
+                ++binding;
+                EXPECT_NEAR(c["probability"].get<double>(), 0.9, 1e-4) << g["pen"] << " " << name;
+            } else {
+                EXPECT_GE(c["probability"].get<double>(), 0.9 - 1e-4) << g["pen"] << " " << name;
+            }
+        }
+    }
+    EXPECT_GT(binding, 0);
+    EXPECT_NEAR(doc["totals"]["margin_cost_per_day"].get<double>(), sum, 1e-6 * std::max(1.0, sum));
+    EXPECT_GT(doc["totals"]["feed_cost_per_day"].get<double>(), plain["totals"]["feed_cost_per_day"].get<double>());
+}
+
+TEST_F(PlanMarginsTest, TheReportSaysWhatStaysOnMeansAndStocksWithAConfidenceAreRefused) {
+    const RunResult text = runConsole({"--plan", "--db", db, "--confidence", "0.9"}, dir.path());
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Margin keamanan (keyakinan 90.0 %"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("rasio Ca:P"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Biaya margin keamanan"), std::string::npos) << text.out;
+
+    const std::string stock = sourcePath("data/stock-example.json").string();
+    const RunResult refused = runConsole({"--plan", "--db", db, "--confidence", "0.9", "--stock", stock}, dir.path());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--stock"), std::string::npos) << refused.err;
+    for (const char* bad : {"0.3", "1", "nan"}) {
+        EXPECT_EQ(runConsole({"--plan", "--db", db, "--confidence", bad}, dir.path()).status, 2) << bad;
+    }
+    const std::string negative = file("negative.json", R"({"categories": {"CONCENTRATE": {"crude_protein_pct": {"sd": -1}}}})");
+    const RunResult refusedFile =
+        runConsole({"--plan", "--db", db, "--confidence", "0.9", "--variability", negative}, dir.path());
+    EXPECT_EQ(refusedFile.status, 2);
+    EXPECT_NE(refusedFile.err.find("crude_protein_pct"), std::string::npos) << refusedFile.err;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,117 @@ TEST(RationPlanner, HerdGroupingLeavesOutWhatTheModelDoesNotCover) {
     int out = 0;
     for (const NotPlanned& n : h.notPlanned) out += n.head;
     EXPECT_EQ(out, 5);
+}
+
+// ---- Safety margins -------------------------------------------------------
+
+NutrientVariability planSpreads() {
+    NutrientVariability v;
+    for (FeedCategory c : {FeedCategory::CONCENTRATE, FeedCategory::GREEN_FORAGE, FeedCategory::SAWIT_BIOMASS}) {
+        v.categories.push_back({c,
+                                {{ProfileNutrient::CrudeProtein, SpreadForm::CoefficientOfVariation, 0.12},
+                                 {ProfileNutrient::Tdn, SpreadForm::CoefficientOfVariation, 0.05},
+                                 {ProfileNutrient::Calcium, SpreadForm::CoefficientOfVariation, 0.15},
+                                 {ProfileNutrient::Phosphorus, SpreadForm::CoefficientOfVariation, 0.2}}});
+    }
+    return v;
+}
+
+TEST(RationPlannerMargins, HalfConfidenceOrNoSpreadIsTheOrdinaryPlan) {
+    for (PlanObjective o : {PlanObjective::Target, PlanObjective::Profit}) {
+        const PenPlan plain = RationPlanner::planPen(demoRequest(o), SHARED_PEN);
+        ASSERT_EQ(plain.status, PlanStatus::Planned) << plain.message;
+        struct Case {
+            const char* what;
+            double confidence;
+            NutrientVariability variability;
+        };
+        for (const Case& c : {Case{"P 0.5", 0.5, planSpreads()}, Case{"no spread", 0.9, {}}}) {
+            PlanRequest r = demoRequest(o);
+            r.confidence = c.confidence;
+            r.variability = c.variability;
+            const PenPlan plan = RationPlanner::planPen(r, SHARED_PEN);
+            ASSERT_EQ(plan.status, PlanStatus::Planned) << c.what;
+            EXPECT_EQ(plan.dmShare, plain.dmShare) << name(o) << ", " << c.what;
+            EXPECT_EQ(plan.nemDensity, plain.nemDensity) << name(o) << ", " << c.what;
+            EXPECT_EQ(plan.costPerKgDm, plain.costPerKgDm) << name(o) << ", " << c.what;
+            ASSERT_TRUE(plan.margin.has_value());
+            EXPECT_EQ(plan.margin->cutRounds, 0) << c.what;
+            for (double cost : plan.margin->marginCostPerHeadDay) EXPECT_EQ(cost, 0.0) << c.what;
+        }
+    }
+}
+
+// The binding margin rows checked from the feed analyses alone: sampled
+// CP, TDN, Ca and P (normal, independent, 100,000 draws) give what the
+// ration supplies per kg DM through NRC (1996): MP = 0.64 x 1.30 TDN + 0.80
+// x 10 CP x RUP, RDP - MCP = 10 CP (1 - RUP) - 1.30 TDN. Each binding row
+// must be met in the chosen share of draws.
+TEST(RationPlannerMargins, BindingRowsHoldWithTheChosenProbability) {
+    PlanRequest r = demoRequest(PlanObjective::Target);
+    r.confidence = 0.9;
+    r.variability = planSpreads();
+    const PenPlan plan = RationPlanner::planPen(r, FINISHERS);
+    ASSERT_EQ(plan.status, PlanStatus::Planned) << plan.message;
+    ASSERT_TRUE(plan.margin.has_value());
+    const PlanMarginReport& m = *plan.margin;
+    EXPECT_TRUE(m.settled);
+    EXPECT_GT(m.cuts, 0);
+    ASSERT_EQ(m.marginCostPerHeadDay.size(), 1u);
+    EXPECT_GT(m.marginCostPerHeadDay[0], 0.0);
+
+    const std::vector<FeedIngredient>& feeds = r.feeds;
+    std::mt19937_64 rng(20261213);
+    std::normal_distribution<double> unit(0.0, 1.0);
+    int checked = 0;
+    for (const PlanBoundReport& b : m.bounds) {
+        if (!b.withMargin || !b.binding) continue;
+        EXPECT_NEAR(*b.probability, 0.9, 1e-4) << b.name;
+        EXPECT_GE(b.shadowPrice, 0.0) << b.name;
+        const int draws = 100000;
+        int met = 0;
+        for (int k = 0; k < draws; ++k) {
+            double level = 0.0;
+            for (std::size_t i = 0; i < feeds.size(); ++i) {
+                if (plan.dmShare[i] <= 0.0) continue;
+                const double cp = feeds[i].crudeProteinPct * (1.0 + 0.12 * unit(rng));
+                const double tdn = feeds[i].tdnPct * (1.0 + 0.05 * unit(rng));
+                const double ca = feeds[i].calciumPct * (1.0 + 0.15 * unit(rng));
+                const double p = feeds[i].phosphorusPct * (1.0 + 0.2 * unit(rng));
+                double supplied = 0.0;
+                if (b.name == "rdp_vs_mcp") supplied = 10.0 * cp * (1.0 - r.rupShare[i]) - 1.30 * tdn;
+                else if (b.name.rfind("mp_g:", 0) == 0) supplied = 0.64 * 1.30 * tdn + 0.80 * 10.0 * cp * r.rupShare[i];
+                else if (b.name.rfind("calcium:", 0) == 0) supplied = ca;
+                else if (b.name.rfind("phosphorus:", 0) == 0) supplied = p;
+                level += plan.dmShare[i] * supplied;
+            }
+            met += level >= b.bound ? 1 : 0;
+        }
+        EXPECT_NEAR(static_cast<double>(met) / draws, 0.9, 0.01) << b.name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(RationPlannerMargins, RatioRowsKeepTheirMeanFormAndBadInputIsRefused) {
+    PlanRequest r = demoRequest(PlanObjective::Target);
+    r.confidence = 0.9;
+    r.variability = planSpreads();
+    const PenPlan plan = RationPlanner::planPen(r, FINISHERS);
+    ASSERT_TRUE(plan.margin.has_value());
+    for (const PlanBoundReport& b : plan.margin->bounds) {
+        if (b.name == "ca_p_ratio" || b.name.rfind("category:", 0) == 0) {
+            EXPECT_FALSE(b.withMargin) << b.name;
+            EXPECT_FALSE(b.sdLevel.has_value()) << b.name;
+        }
+    }
+    for (double bad : {0.3, 1.0, std::nan("")}) {
+        r.confidence = bad;
+        EXPECT_EQ(RationPlanner::planPen(r, FINISHERS).status, PlanStatus::InvalidInput) << bad;
+    }
+    r.confidence = 0.9;
+    r.variability.feeds.push_back({"feed_bis_pkc", {{ProfileNutrient::CrudeProtein, SpreadForm::StandardDeviation, -1.0}}});
+    EXPECT_EQ(RationPlanner::planPen(r, FINISHERS).status, PlanStatus::InvalidInput);
 }
 
 } // namespace
