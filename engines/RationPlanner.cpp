@@ -718,6 +718,32 @@ Key majority(const std::vector<Key>& values) {
     return best;
 }
 
+// Golden-section steps towards the least of f on [a, z], at most
+// GOLDEN_STEPS and while the bracket is wider than `width`; each step keeps
+// one inner point and its value, so it costs one evaluation. Leaves the
+// final bracket in a and z.
+template <typename F>
+void goldenSection(double& a, double& z, double width, F&& f) {
+    const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+    double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
+    double v1 = f(m1), v2 = f(m2);
+    for (int i = 0; i < GOLDEN_STEPS && z - a > width; ++i) {
+        if (v1 < v2) {
+            z = m2;
+            m2 = m1;
+            v2 = v1;
+            m1 = z - ratio * (z - a);
+            v1 = f(m1);
+        } else {
+            a = m1;
+            m1 = m2;
+            v1 = v2;
+            m2 = a + ratio * (z - a);
+            v2 = f(m2);
+        }
+    }
+}
+
 } // namespace
 
 bool RationPlanner::statusPlanned(const std::string& status) {
@@ -941,26 +967,7 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
         }
         const double width = (p.to - p.from) / PIECE_SAMPLES;
         double a = std::max(p.from, pieceBest - width), z = std::min(p.to, pieceBest + width);
-        const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
-        // Each step keeps one inner point and its value, so it costs one
-        // evaluation.
-        double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
-        double v1 = value(m1), v2 = value(m2);
-        for (int i = 0; i < GOLDEN_STEPS && z > a; ++i) {
-            if (v1 < v2) {
-                z = m2;
-                m2 = m1;
-                v2 = v1;
-                m1 = z - ratio * (z - a);
-                v1 = value(m1);
-            } else {
-                a = m1;
-                m1 = m2;
-                v1 = v2;
-                m2 = a + ratio * (z - a);
-                v2 = value(m2);
-            }
-        }
+        goldenSection(a, z, 0.0, value);
         const double refined = 0.5 * (a + z);
         const double refinedValue = value(refined);
         if (refinedValue < pieceValue) {
@@ -1161,24 +1168,7 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
         if (best.ok && to > from) {
             const double width = (to - from) / PIECE_SAMPLES;
             double a = std::max(from, bestC - width), z = std::min(to, bestC + width);
-            const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
-            double m1 = z - ratio * (z - a), m2 = a + ratio * (z - a);
-            double f1 = consider(m1), f2 = consider(m2);
-            for (int i = 0; i < GOLDEN_STEPS && z - a > 1e-9; ++i) {
-                if (f1 < f2) {
-                    z = m2;
-                    m2 = m1;
-                    f2 = f1;
-                    m1 = z - ratio * (z - a);
-                    f1 = consider(m1);
-                } else {
-                    a = m1;
-                    m1 = m2;
-                    f1 = f2;
-                    m2 = a + ratio * (z - a);
-                    f2 = consider(m2);
-                }
-            }
+            goldenSection(a, z, 1e-9, consider);
         }
         plan = PenPlan{};
         plan.breakpoints = means.breakpoints;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace Tarvello {
 
@@ -24,6 +25,17 @@ const NutrientSpread* find(const std::vector<NutrientSpread>& spreads, ProfileNu
         if (s.nutrient == nutrient) found = &s;
     }
     return found;
+}
+
+// The ration's nutrient mass at the means, and its dry matter.
+std::pair<double, double> meanAndMass(const ConeRow& row, const std::vector<double>& dmKg) {
+    double mean = 0.0;
+    double dm = 0.0;
+    for (std::size_t j = 0; j < dmKg.size(); ++j) {
+        mean += dmKg[j] * row.mean[j];
+        dm += dmKg[j];
+    }
+    return {mean, dm};
 }
 
 } // namespace
@@ -91,12 +103,7 @@ double SafetyMargin::spread(const std::vector<double>& sd, const std::vector<dou
 }
 
 double SafetyMargin::slack(const ConeRow& row, const std::vector<double>& dmKg) {
-    double mean = 0.0;
-    double dm = 0.0;
-    for (std::size_t j = 0; j < dmKg.size(); ++j) {
-        mean += dmKg[j] * row.mean[j];
-        dm += dmKg[j];
-    }
+    const auto [mean, dm] = meanAndMass(row, dmKg);
     const double margin = row.z * spread(row.sd, dmKg);
     return row.kind == BoundKind::Min ? mean - margin - row.bound * dm : row.bound * dm - mean - margin;
 }
@@ -122,12 +129,7 @@ std::vector<double> SafetyMargin::tangentCut(const ConeRow& row, const std::vect
 }
 
 double SafetyMargin::levelWithConfidence(const ConeRow& row, const std::vector<double>& dmKg) {
-    double mean = 0.0;
-    double dm = 0.0;
-    for (std::size_t j = 0; j < dmKg.size(); ++j) {
-        mean += dmKg[j] * row.mean[j];
-        dm += dmKg[j];
-    }
+    const auto [mean, dm] = meanAndMass(row, dmKg);
     if (dm <= 0.0) return 0.0;
     const double sd = spread(row.sd, dmKg) / dm;
     return row.kind == BoundKind::Min ? mean / dm - row.z * sd : mean / dm + row.z * sd;
