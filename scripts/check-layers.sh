@@ -16,7 +16,7 @@ rules=(
   "tests/support/TestSupport: tests/support/TestSupport"
   "tests/support/ReferenceSimplex: tests/support/ReferenceSimplex"
   "tests/support/LargeCatalogue: engines"
-  "tests/support/EngineSupport: tests/support/TestSupport tests/support/EngineSupport engines"
+  "tests/support/EngineSupport: tests/support/TestSupport tests/support/EngineSupport tests/support/ReferenceSimplex engines"
   "tests/support/DatabaseSupport: tests/support/TestSupport tests/support/DatabaseSupport database engines"
   "tests/support/FaultVfs: tests/support/FaultVfs"
   "tests/support/Processes: tests/support/TestSupport tests/support/Processes"

@@ -21,18 +21,8 @@
 namespace Tarvello {
 namespace {
 
+using test::neutralStandard;
 using test::randomFeed;
-
-constexpr double BIG = 1e9;
-
-// A standard that constrains nothing, so a test states only the bounds it means.
-NutrientStandard neutralStandard() {
-    NutrientStandard s;
-    s.name = "netral";
-    s.maxCrudeFiberPct = BIG;
-    s.maxCaPRatio = BIG;
-    return s;
-}
 
 FeedIngredient makeFeed(const std::string& id, double dm, double cp, double ca, double p, double price) {
     FeedIngredient feed;

@@ -6,12 +6,14 @@
 // solving it and every set one member short.
 
 #include "engines/LeastCostFormulator.h"
+#include "tests/support/EngineSupport.h"
 #include "tests/support/LargeCatalogue.h"
 #include "tests/support/ReferenceSimplex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -19,36 +21,13 @@
 namespace Tarvello {
 namespace {
 
-// The request on DM shares: caps as upper bounds, the standard as rows.
+// The request on DM shares: the standard as rows, caps as upper bounds.
 reference::Problem referenceOf(const FormulationRequest& request) {
-    reference::Problem p;
-    const std::vector<FeedIngredient>& feeds = request.feeds;
-    p.columns = static_cast<int>(feeds.size());
+    reference::Problem p = test::referenceProblem(request.feeds, request.standard);
     std::map<std::string, double> cap;
     for (const FeedInclusionLimit& l : request.feedLimits) cap[l.feedId] = *l.maxPct / 100.0;
-    for (const FeedIngredient& f : feeds) {
-        p.cost.push_back(static_cast<long double>(f.pricePerKg) * 100 / f.dryMatterPct);
+    for (const FeedIngredient& f : request.feeds)
         p.upper.push_back(cap.count(f.id) ? cap[f.id] : std::numeric_limits<long double>::infinity());
-    }
-    const NutrientStandard& s = request.standard;
-    using S = reference::Sense;
-    auto row = [&](auto coefficient, S sense, long double rhs) {
-        std::vector<long double> r;
-        for (const FeedIngredient& f : feeds) r.push_back(coefficient(f));
-        p.rows.push_back(r);
-        p.senses.push_back(sense);
-        p.rhs.push_back(rhs);
-    };
-    row([](const FeedIngredient&) { return 1.0L; }, S::Equal, 1);
-    row([](const FeedIngredient& f) { return (long double)f.crudeProteinPct; }, S::GreaterEqual, s.minCrudeProteinPct);
-    row([](const FeedIngredient& f) { return (long double)f.tdnPct; }, S::GreaterEqual, s.minTdnPct);
-    row([](const FeedIngredient& f) { return (long double)f.crudeFiberPct; }, S::LessEqual, s.maxCrudeFiberPct);
-    row([](const FeedIngredient& f) { return (long double)f.calciumPct; }, S::GreaterEqual, s.minCalciumPct);
-    row([](const FeedIngredient& f) { return (long double)f.phosphorusPct; }, S::GreaterEqual, s.minPhosphorusPct);
-    row([&](const FeedIngredient& f) { return (long double)f.calciumPct - (long double)s.minCaPRatio * f.phosphorusPct; },
-        S::GreaterEqual, 0);
-    row([&](const FeedIngredient& f) { return (long double)f.calciumPct - (long double)s.maxCaPRatio * f.phosphorusPct; },
-        S::LessEqual, 0);
     return p;
 }
 

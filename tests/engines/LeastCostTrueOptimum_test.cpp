@@ -20,39 +20,6 @@
 namespace Tarvello {
 namespace {
 
-// Columns: kg DM of each feed per kg DM of ration. Dry matter of the mix,
-// 100 / (kg as fed per kg DM), >= b reads sum d_j 100 / DM_j <= 100 / b.
-reference::Problem referenceProblem(const std::vector<FeedIngredient>& feeds, const NutrientStandard& s,
-                                    std::optional<double> minDryMatter) {
-    reference::Problem p;
-    p.columns = static_cast<int>(feeds.size());
-    auto row = [&](auto coefficient, reference::Sense sense, long double rhs) {
-        std::vector<long double> r;
-        for (const FeedIngredient& f : feeds) r.push_back(coefficient(f));
-        p.rows.push_back(r);
-        p.senses.push_back(sense);
-        p.rhs.push_back(rhs);
-    };
-    using S = reference::Sense;
-    for (const FeedIngredient& f : feeds) {
-        p.cost.push_back(static_cast<long double>(f.pricePerKg) * 100 / f.dryMatterPct);
-    }
-    row([](const FeedIngredient&) { return 1.0L; }, S::Equal, 1);
-    row([](const FeedIngredient& f) { return (long double)f.crudeProteinPct; }, S::GreaterEqual, s.minCrudeProteinPct);
-    row([](const FeedIngredient& f) { return (long double)f.tdnPct; }, S::GreaterEqual, s.minTdnPct);
-    row([](const FeedIngredient& f) { return (long double)f.crudeFiberPct; }, S::LessEqual, s.maxCrudeFiberPct);
-    row([](const FeedIngredient& f) { return (long double)f.calciumPct; }, S::GreaterEqual, s.minCalciumPct);
-    row([](const FeedIngredient& f) { return (long double)f.phosphorusPct; }, S::GreaterEqual, s.minPhosphorusPct);
-    row([&](const FeedIngredient& f) { return (long double)f.calciumPct - (long double)s.minCaPRatio * f.phosphorusPct; },
-        S::GreaterEqual, 0);
-    row([&](const FeedIngredient& f) { return (long double)f.calciumPct - (long double)s.maxCaPRatio * f.phosphorusPct; },
-        S::LessEqual, 0);
-    if (minDryMatter) {
-        row([](const FeedIngredient& f) { return 100.0L / f.dryMatterPct; }, S::LessEqual, 100.0L / *minDryMatter);
-    }
-    return p;
-}
-
 std::vector<FeedIngredient> withDryMatter(std::vector<FeedIngredient> feeds) {
     std::erase_if(feeds, [](const FeedIngredient& f) { return f.dryMatterPct <= 0.0; });
     return feeds;
@@ -65,7 +32,7 @@ void expectTrueOptimum(const std::vector<FeedIngredient>& catalogue, const Nutri
     request.standard = standard;
     if (minDryMatter) request.extraBounds.push_back({ProfileNutrient::DryMatter, BoundKind::Min, *minDryMatter});
     const FormulationResult got = LeastCostFormulator::formulate(request);
-    const reference::Answer want = reference::minimise(referenceProblem(withDryMatter(catalogue), standard, minDryMatter));
+    const reference::Answer want = reference::minimise(test::referenceProblem(withDryMatter(catalogue), standard, minDryMatter));
     if (want.outcome != reference::Outcome::Optimal) {
         EXPECT_EQ(got.status, FormulationStatus::Infeasible) << label << ": " << got.message;
         return;

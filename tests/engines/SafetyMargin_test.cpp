@@ -23,17 +23,8 @@
 namespace Tarvello {
 namespace {
 
+using test::neutralStandard;
 using test::randomFeed;
-
-constexpr double BIG = 1e9;
-
-NutrientStandard neutralStandard() {
-    NutrientStandard s;
-    s.name = "netral";
-    s.maxCrudeFiberPct = BIG;
-    s.maxCaPRatio = BIG;
-    return s;
-}
 
 FeedIngredient makeFeed(const std::string& id, double dm, double cp, double ca, double price,
                         FeedCategory category = FeedCategory::CONCENTRATE) {

@@ -144,4 +144,44 @@ FeedIngredient randomFeed(std::mt19937& rng, int index) {
     return f;
 }
 
+NutrientStandard neutralStandard() {
+    constexpr double BIG = 1e9;
+    NutrientStandard s;
+    s.name = "netral";
+    s.maxCrudeFiberPct = BIG;
+    s.maxCaPRatio = BIG;
+    return s;
+}
+
+reference::Problem referenceProblem(const std::vector<FeedIngredient>& feeds, const NutrientStandard& s,
+                                    std::optional<double> minDryMatter) {
+    reference::Problem p;
+    p.columns = static_cast<int>(feeds.size());
+    auto row = [&](auto coefficient, reference::Sense sense, long double rhs) {
+        std::vector<long double> r;
+        for (const FeedIngredient& f : feeds) r.push_back(coefficient(f));
+        p.rows.push_back(r);
+        p.senses.push_back(sense);
+        p.rhs.push_back(rhs);
+    };
+    using S = reference::Sense;
+    for (const FeedIngredient& f : feeds) {
+        p.cost.push_back(static_cast<long double>(f.pricePerKg) * 100 / f.dryMatterPct);
+    }
+    row([](const FeedIngredient&) { return 1.0L; }, S::Equal, 1);
+    row([](const FeedIngredient& f) { return (long double)f.crudeProteinPct; }, S::GreaterEqual, s.minCrudeProteinPct);
+    row([](const FeedIngredient& f) { return (long double)f.tdnPct; }, S::GreaterEqual, s.minTdnPct);
+    row([](const FeedIngredient& f) { return (long double)f.crudeFiberPct; }, S::LessEqual, s.maxCrudeFiberPct);
+    row([](const FeedIngredient& f) { return (long double)f.calciumPct; }, S::GreaterEqual, s.minCalciumPct);
+    row([](const FeedIngredient& f) { return (long double)f.phosphorusPct; }, S::GreaterEqual, s.minPhosphorusPct);
+    row([&](const FeedIngredient& f) { return (long double)f.calciumPct - (long double)s.minCaPRatio * f.phosphorusPct; },
+        S::GreaterEqual, 0);
+    row([&](const FeedIngredient& f) { return (long double)f.calciumPct - (long double)s.maxCaPRatio * f.phosphorusPct; },
+        S::LessEqual, 0);
+    if (minDryMatter) {
+        row([](const FeedIngredient& f) { return 100.0L / f.dryMatterPct; }, S::LessEqual, 100.0L / *minDryMatter);
+    }
+    return p;
+}
+
 } // namespace Tarvello::test
