@@ -22,6 +22,7 @@ namespace Tarvello {
 namespace {
 
 using test::neutralStandard;
+using test::dmShares;
 using test::randomFeed;
 
 FeedIngredient makeFeed(const std::string& id, double dm, double cp, double ca, double p, double price) {
@@ -108,17 +109,6 @@ std::vector<StatedBound> statedBounds(const FormulationRequest& request, const s
     return out;
 }
 
-// The reported DM share (fraction) of every catalogue feed.
-std::vector<double> dmShares(const FormulationResult& result, const std::vector<FeedIngredient>& feeds) {
-    std::vector<double> shares(feeds.size(), 0.0);
-    for (const FormulatedFeed& f : result.feeds) {
-        for (std::size_t j = 0; j < feeds.size(); ++j) {
-            if (feeds[j].id == f.id) shares[j] = f.dmPct / 100.0;
-        }
-    }
-    return shares;
-}
-
 const BoundReport* findReport(const FormulationResult& result, const std::string& name, BoundKind kind) {
     for (const BoundReport& b : result.bounds) {
         if (b.name == name && b.kind == kind) return &b;
@@ -135,18 +125,10 @@ void expectCertificate(const FormulationRequest& request, const FormulationResul
     ASSERT_EQ(result.status, FormulationStatus::Optimal) << label << ": " << result.message;
     const std::vector<FeedIngredient>& feeds = request.feeds;
     const bool dmBasis = request.basis == FormulationBasis::DryMatter;
-    const std::vector<double> dm = dmShares(result, feeds);
-    std::vector<double> x(feeds.size());
-    std::vector<double> w(feeds.size());  // kg DM per unit x
-    std::vector<double> c(feeds.size());  // rupiah per unit x
-    double asFedTotal = 0.0;
-    for (std::size_t j = 0; j < feeds.size(); ++j) asFedTotal += dm[j] * 100.0 / feeds[j].dryMatterPct;
-    for (std::size_t j = 0; j < feeds.size(); ++j) {
-        const double f = feeds[j].dryMatterPct / 100.0;
-        w[j] = dmBasis ? 1.0 : f;
-        x[j] = dmBasis ? dm[j] : dm[j] / f / asFedTotal;
-        c[j] = w[j] / f * feeds[j].pricePerKg;
-    }
+    const test::BasisCoordinates coordinates = test::basisCoordinates(request, result);
+    const std::vector<double>& x = coordinates.x;
+    const std::vector<double>& w = coordinates.w;
+    const std::vector<double>& c = coordinates.c;
     const double cost = dmBasis ? result.costPerKgDm : result.costPerKgAsFed;
     double objective = 0.0;
     for (std::size_t j = 0; j < feeds.size(); ++j) objective += c[j] * x[j];

@@ -24,6 +24,7 @@ namespace Tarvello {
 namespace {
 
 using test::neutralStandard;
+using test::dmShares;
 using test::randomFeed;
 
 FeedIngredient makeFeed(const std::string& id, double dm, double cp, double ca, double price,
@@ -70,16 +71,6 @@ double sdFor(const NutrientVariability& v, const FeedIngredient& feed, ProfileNu
     const NutrientSpread* s = own ? own : category;
     if (s == nullptr) return 0.0;
     return s->form == SpreadForm::StandardDeviation ? s->value : s->value * feedValue(feed, nutrient);
-}
-
-std::vector<double> dmShares(const FormulationResult& result, const std::vector<FeedIngredient>& feeds) {
-    std::vector<double> shares(feeds.size(), 0.0);
-    for (const FormulatedFeed& f : result.feeds) {
-        for (std::size_t j = 0; j < feeds.size(); ++j) {
-            if (feeds[j].id == f.id) shares[j] = f.dmPct / 100.0;
-        }
-    }
-    return shares;
 }
 
 // ---- The quantile ----------------------------------------------------------
@@ -266,17 +257,11 @@ bool expectConeCertificate(const FormulationRequest& request, const FormulationR
     bool smooth = true;
     const std::vector<FeedIngredient>& feeds = request.feeds;
     const bool dmBasis = request.basis == FormulationBasis::DryMatter;
-    const std::vector<double> dm = dmShares(result, feeds);
     const double z = NormalDistribution::quantile(*request.confidence);
-    std::vector<double> x(feeds.size()), w(feeds.size()), c(feeds.size());
-    double asFedTotal = 0.0;
-    for (std::size_t j = 0; j < feeds.size(); ++j) asFedTotal += dm[j] * 100.0 / feeds[j].dryMatterPct;
-    for (std::size_t j = 0; j < feeds.size(); ++j) {
-        const double f = feeds[j].dryMatterPct / 100.0;
-        w[j] = dmBasis ? 1.0 : f;
-        x[j] = dmBasis ? dm[j] : dm[j] / f / asFedTotal;
-        c[j] = w[j] / f * feeds[j].pricePerKg;
-    }
+    const test::BasisCoordinates coordinates = test::basisCoordinates(request, result);
+    const std::vector<double>& x = coordinates.x;
+    const std::vector<double>& w = coordinates.w;
+    const std::vector<double>& c = coordinates.c;
     const double cost = dmBasis ? result.costPerKgDm : result.costPerKgAsFed;
     const double scale = 1.0 + cost;
     std::vector<double> reduced(feeds.size());

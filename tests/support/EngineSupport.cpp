@@ -144,6 +144,35 @@ FeedIngredient randomFeed(std::mt19937& rng, int index) {
     return f;
 }
 
+std::vector<double> dmShares(const FormulationResult& result, const std::vector<FeedIngredient>& feeds) {
+    std::vector<double> shares(feeds.size(), 0.0);
+    for (const FormulatedFeed& f : result.feeds) {
+        for (std::size_t j = 0; j < feeds.size(); ++j) {
+            if (feeds[j].id == f.id) shares[j] = f.dmPct / 100.0;
+        }
+    }
+    return shares;
+}
+
+BasisCoordinates basisCoordinates(const FormulationRequest& request, const FormulationResult& result) {
+    const std::vector<FeedIngredient>& feeds = request.feeds;
+    const bool dmBasis = request.basis == FormulationBasis::DryMatter;
+    const std::vector<double> dm = dmShares(result, feeds);
+    BasisCoordinates out;
+    out.x.resize(feeds.size());
+    out.w.resize(feeds.size());
+    out.c.resize(feeds.size());
+    double asFedTotal = 0.0;
+    for (std::size_t j = 0; j < feeds.size(); ++j) asFedTotal += dm[j] * 100.0 / feeds[j].dryMatterPct;
+    for (std::size_t j = 0; j < feeds.size(); ++j) {
+        const double f = feeds[j].dryMatterPct / 100.0;
+        out.w[j] = dmBasis ? 1.0 : f;
+        out.x[j] = dmBasis ? dm[j] : dm[j] / f / asFedTotal;
+        out.c[j] = out.w[j] / f * feeds[j].pricePerKg;
+    }
+    return out;
+}
+
 NutrientStandard neutralStandard() {
     constexpr double BIG = 1e9;
     NutrientStandard s;

@@ -3,6 +3,7 @@
 // text so that they need no database: the feeds in the order and with the
 // values DatabaseManager::loadFeeds gives (name order, NULL numbers as 0).
 
+#include "engines/LeastCostFormulator.h"
 #include "engines/NutritionEngine.h"
 #include "tests/support/ReferenceSimplex.h"
 #include "tests/support/TestSupport.h"
@@ -18,6 +19,19 @@ std::vector<FeedIngredient> demoFeeds();
 // A plausible feed with every analysis and its price drawn from rng (a few
 // mineral-like feeds rich in Ca or P among them), named "f<index>".
 FeedIngredient randomFeed(std::mt19937& rng, int index);
+
+// The reported DM share (fraction) of every catalogue feed.
+std::vector<double> dmShares(const FormulationResult& result, const std::vector<FeedIngredient>& feeds);
+
+// A formulation in its basis's own coordinates, per catalogue feed: x the
+// shares of the basis (DM or as fed, summing to one), w the kg DM per unit
+// of x, c the rupiah per unit of x.
+struct BasisCoordinates {
+    std::vector<double> x;
+    std::vector<double> w;
+    std::vector<double> c;
+};
+BasisCoordinates basisCoordinates(const FormulationRequest& request, const FormulationResult& result);
 
 // A standard that constrains nothing, so a test states only the bounds it means.
 NutrientStandard neutralStandard();
