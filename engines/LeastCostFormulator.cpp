@@ -2,6 +2,7 @@
 
 #include "engines/NormalDistribution.h"
 #include "lp/Ranges.h"
+#include "lp/Session.h"
 #include "lp/Solver.h"
 
 #include <algorithm>
@@ -346,16 +347,20 @@ constexpr double MARGIN_ROW_SCALE = 1000.0;
 double rowScale(const Row& row) { return row.withMargin() ? MARGIN_ROW_SCALE : 1.0; }
 
 // A row "k (sum w_j x_j coefficient_j - b D)" over every feed, for a bound
-// whose denominator is the ration's DM; k is rowScale.
-int addNutrientRow(Built& built, const Row& row, const std::vector<double>& coefficients) {
-    lp::Model& model = built.model;
+// whose denominator is the ration's DM; k is rowScale. A session solving
+// the model gets the row too.
+int addNutrientRow(Built& built, const Row& row, const std::vector<double>& coefficients,
+                   lp::Session* session = nullptr) {
     const double k = rowScale(row);
-    const int i = model.addRow(row.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, 0.0);
+    std::vector<std::pair<int, double>> entries;
+    entries.reserve(coefficients.size() + 1);
     for (std::size_t j = 0; j < coefficients.size(); ++j) {
-        model.addEntry(i, static_cast<int>(j), k * built.w[j] * coefficients[j]);
+        entries.push_back({static_cast<int>(j), k * built.w[j] * coefficients[j]});
     }
-    model.addEntry(i, built.dmColumn, -k * row.bound);
-    return i;
+    entries.push_back({built.dmColumn, -k * row.bound});
+    const lp::Sense sense = row.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual;
+    if (session != nullptr) session->addRow(sense, 0.0, entries);
+    return built.model.addRow(sense, 0.0, entries);
 }
 
 Built buildModel(const std::vector<FeedIngredient>& feeds, const std::vector<Row>& rows, FormulationBasis basis,
@@ -409,9 +414,10 @@ lp::SolveOptions solveOptions(const lp::Basis* warm = nullptr) {
     return options;
 }
 
-// Re-solves with cuts: unscaled primal first. Clp's feasibility tolerance
-// (1e-7) then holds in the rows' own units, where scaling would let a cut on
-// a row of large coefficients (TDN near 70) stay violated by several 1e-6.
+// Re-solves with cuts, on a session kept unscaled, and its fallback ladder:
+// unscaled primal first. Clp's feasibility tolerance (1e-7) then holds in
+// the rows' own units, where scaling would let a cut on a row of large
+// coefficients (TDN near 70) stay violated by several 1e-6.
 lp::SolveOptions cutOptions(const lp::Basis* warm) {
     lp::SolveOptions options = solveOptions(warm);
     options.ladder = {lp::Method::PrimalUnscaled, lp::Method::Primal, lp::Method::Dual};
@@ -839,19 +845,20 @@ double sumOf(const std::vector<double>& values) {
 
 // A ration near the cut model's optimum that meets every margin row with
 // room to spare: the same cut model with each margin row (and its cuts)
-// moved inward by twice the cut tolerance, cut again until settled. None
-// when that tightened model has no ration or does not settle.
+// moved inward by twice the cut tolerance, cut again until settled, on the
+// session that found the optimum, from its optimal basis. None when that
+// tightened model has no ration or does not settle.
 std::optional<std::vector<double>> roomyRation(const Prepared& p, const Built& built, const lp::Solution& solution,
-                                               FormulationBasis basis, MarginReport& margin) {
+                                               lp::Session& session, FormulationBasis basis, MarginReport& margin) {
     Built tight = built;
     const std::vector<double> dmStar = mixOf(p.feeds, solution.x, basis).dmKg;
     std::vector<double> shift(p.rows.size(), 0.0);
     auto moveInward = [&](std::size_t r, int i) {
         const double k = rowScale(p.rows[r]);
         if (p.rows[r].kind == BoundKind::Min) {
-            tight.model.setRowBounds(i, k * shift[r], lp::INF);
+            session.setRowBounds(i, k * shift[r], lp::INF);
         } else {
-            tight.model.setRowBounds(i, -lp::INF, -k * shift[r]);
+            session.setRowBounds(i, -lp::INF, -k * shift[r]);
         }
     };
     for (std::size_t r = 0; r < p.rows.size(); ++r) {
@@ -859,7 +866,7 @@ std::optional<std::vector<double>> roomyRation(const Prepared& p, const Built& b
         shift[r] = 4.0 * cutTolerance(p.rows[r], dmStar);
         for (int i : tight.rowsOf(r)) moveInward(r, i);
     }
-    lp::Solution s = lp::solve(tight.model, cutOptions(&solution.basis));
+    lp::Solution s = session.solve();
     for (int round = 0; round <= LeastCostFormulator::MAX_CUT_ROUNDS; ++round) {
         if (s.status != lp::Status::Optimal) return std::nullopt;
         const std::vector<double> dm = mixOf(p.feeds, s.x, basis).dmKg;
@@ -868,15 +875,14 @@ std::optional<std::vector<double>> roomyRation(const Prepared& p, const Built& b
             const Row& row = p.rows[r];
             if (!row.withMargin()) continue;
             if (marginSlack(row, dm) >= shift[r] - 2.0 * cutTolerance(row, dm)) continue;
-            const int i = addNutrientRow(tight, row, tangentCut(row, dm));
+            const int i = addNutrientRow(tight, row, tangentCut(row, dm), &session);
             tight.cutRowsOf[r].push_back(i);
             moveInward(r, i);
             ++margin.cuts;
             added = true;
         }
         if (!added) return s.x;
-        const lp::Basis previous = s.basis;
-        s = lp::solve(tight.model, cutOptions(&previous));
+        s = session.solve();
         ++margin.cutRounds;
     }
     return std::nullopt;
@@ -888,9 +894,9 @@ std::optional<std::vector<double>> roomyRation(const Prepared& p, const Built& b
 // cone rows are concave, so the first point of the segment that meets them
 // all is feasible and no dearer than x': an upper bound.
 std::vector<double> bracket(const Prepared& p, const Built& built, const lp::Solution& solution,
-                            FormulationBasis basis, MarginReport& margin) {
+                            lp::Session& session, FormulationBasis basis, MarginReport& margin) {
     margin.lowerBound = solution.objective;
-    const std::optional<std::vector<double>> roomy = roomyRation(p, built, solution, basis, margin);
+    const std::optional<std::vector<double>> roomy = roomyRation(p, built, solution, session, basis, margin);
     if (!roomy) return solution.x;
     const std::vector<double> dmStar = mixOf(p.feeds, solution.x, basis).dmKg;
     const std::vector<double> dmRoomy = mixOf(p.feeds, *roomy, basis).dmKg;
@@ -980,6 +986,8 @@ FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, c
     if (withCuts) {
         MarginReport& margin = *result.margin;
         margin.settled = false;
+        // The cut rounds re-solve one live model, each from the last basis.
+        lp::Session session(built.model, cutOptions(&solution.basis), lp::LiveForm::UnscaledSparse);
         // Settled at 1e-7; while Clp still moves, cut on towards 1e-10: near
         // the optimum a tangent cut is a Newton step, so a round or two more
         // bring the ration onto the cone and the cuts' duals (the shadow
@@ -1004,11 +1012,10 @@ FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, c
             for (std::size_t r : wanted) {
                 Row& row = withCuts->rows[r];
                 row.cuts.push_back(tangentCut(row, dm));
-                built.cutRowsOf[r].push_back(addNutrientRow(built, row, row.cuts.back()));
+                built.cutRowsOf[r].push_back(addNutrientRow(built, row, row.cuts.back(), &session));
                 ++margin.cuts;
             }
-            const lp::Basis previous = solution.basis;
-            lp::Solution next = lp::solve(built.model, cutOptions(&previous));
+            lp::Solution next = session.solve();
             ++margin.cutRounds;
             if (next.status == lp::Status::Optimal && next.x == solution.x) {
                 // The cuts changed nothing: what is left lies inside the
@@ -1032,7 +1039,7 @@ FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, c
         }
         x = solution.x;
         if (margin.settled) {
-            x = bracket(p, built, solution, basis, margin);
+            x = bracket(p, built, solution, session, basis, margin);
         } else {
             result.status = FormulationStatus::Unsettled;
             result.message = "Potongan belum mantap setelah " + std::to_string(margin.cutRounds) + " putaran" +

@@ -15,9 +15,11 @@
 //   there). Anything else (a failed certificate, an iteration cap, a solver
 //   error) is handed to lp::solve with the last certified basis as warm
 //   start.
-// - Bound and cost changes go straight into the live Clp model. A changed
-//   coefficient or an added row rebuilds it at the next solve, from the
-//   current basis (added rows start basic).
+// - Bound and cost changes, and added rows, go straight into the live Clp
+//   model; an added row starts basic, so a violated cut leaves the basis by
+//   a dual pivot. A changed coefficient rebuilds the model at the next
+//   solve, from the current basis; so does an added row holding a number
+//   checkModel refuses (the solve then refuses it).
 // - Out of memory: as lp::solve, the Clp model whose allocation failed is
 //   left behind, the status is OutOfMemory, and the next solve builds anew.
 //   Nothing is thrown.
@@ -35,9 +37,16 @@
 
 namespace Tarvello::lp {
 
+// How the live model is kept. Scaled, with the dense factorisation while it
+// is small: a model whose bounds move. Unscaled, with Clp's general sparse
+// factorisation: a model that gains cut rows. Clp's feasibility tolerance
+// (1e-7) then holds in the rows' own units, so cuts of large coefficients
+// certify, and a basis holding many dense cuts refactorises quicker.
+enum class LiveForm { Scaled, UnscaledSparse };
+
 class Session {
 public:
-    explicit Session(Model model, const SolveOptions& options = {});
+    explicit Session(Model model, const SolveOptions& options = {}, LiveForm form = LiveForm::Scaled);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -62,14 +71,18 @@ public:
 
     Solution solve();
 
-    // Solves so far, and how many of them went to lp::solve.
+    // Solves so far, how many of them went to lp::solve, and how many
+    // built the live model anew.
     int solves() const { return solves_; }
     int fallbacks() const { return fallbacks_; }
+    int rebuilds() const { return rebuilds_; }
 
 private:
     struct Live;
+    void addLiveRow(int row);
     Model model_;
     SolveOptions options_;
+    LiveForm form_ = LiveForm::Scaled;
     Basis basis_;
     Basis start_;           // what the next solve starts from, when pending
     bool startPending_ = false;
@@ -80,6 +93,7 @@ private:
     bool isElastic_ = false;
     int solves_ = 0;
     int fallbacks_ = 0;
+    int rebuilds_ = 0;
 };
 
 } // namespace Tarvello::lp

@@ -681,7 +681,8 @@ struct Session::Live {
     ClpSimplex simplex;
 };
 
-Session::Session(Model model, const SolveOptions& options) : model_(std::move(model)), options_(options) {
+Session::Session(Model model, const SolveOptions& options, LiveForm form)
+    : model_(std::move(model)), options_(options), form_(form) {
     options_.warmStart = nullptr;
     if (options.warmStart != nullptr && !options.warmStart->empty()) {
         start_ = *options.warmStart;
@@ -723,16 +724,55 @@ void Session::setCoefficient(int row, int column, double value) {
 int Session::addRow(double lower, double upper, const std::vector<std::pair<int, double>>& entries) {
     const int row = model_.addRow(Sense::Free, 0.0, entries);
     model_.setRowBounds(row, lower, upper);
-    rebuild_ = true;
-    elastic_.reset();
+    addLiveRow(row);
     return row;
 }
 
 int Session::addRow(Sense sense, double rhs, const std::vector<std::pair<int, double>>& entries) {
     const int row = model_.addRow(sense, rhs, entries);
-    rebuild_ = true;
-    elastic_.reset();
+    addLiveRow(row);
     return row;
+}
+
+void Session::addLiveRow(int row) {
+    elastic_.reset();
+    if (live_ == nullptr || rebuild_) return;
+    const auto r = static_cast<std::size_t>(row);
+    const double lower = model_.rowLower()[r];
+    const double upper = model_.rowUpper()[r];
+    const Limits& limits = options_.limits;
+    // A number checkModel would refuse never reaches Clp: the row waits for
+    // a rebuild, and the solve refuses it.
+    bool good = goodBound(lower, limits.maxBound, true) && goodBound(upper, limits.maxBound, false) && lower <= upper;
+    try {
+        // The row's entries, the last ones of the model, one per column.
+        std::vector<std::pair<int, double>> entries;
+        const std::vector<Entry>& all = model_.entries();
+        for (auto e = all.rbegin(); e != all.rend() && e->row == row; ++e) entries.push_back({e->column, e->value});
+        std::sort(entries.begin(), entries.end());
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [column, value] : entries) {
+            good = good && column >= 0 && column < model_.columns() && finiteWithin(value, limits.maxCoefficient);
+            if (!columns.empty() && columns.back() == column) {
+                values.back() += value;
+            } else {
+                columns.push_back(column);
+                values.push_back(value);
+            }
+        }
+        if (!good) {
+            rebuild_ = true;
+            return;
+        }
+        ClpSimplex& simplex = live_->simplex;
+        simplex.addRow(static_cast<int>(columns.size()), columns.data(), values.data(), clpBound(lower), clpBound(upper));
+        simplex.setRowStatus(row, ClpSimplex::basic);
+    } catch (...) {
+        // Out of memory inside Clp: as in solve(), the model is left behind.
+        live_ = nullptr;
+        rebuild_ = true;
+    }
 }
 
 void Session::setBasis(const Basis& basis) {
@@ -786,6 +826,7 @@ Solution Session::solve() {
             if (startPending_) from = start_;
             delete live_;
             live_ = nullptr;
+            ++rebuilds_;
             const ColumnMatrix matrix = columnMatrix(model_);
             std::vector<double> colLower(model_.colLower()), colUpper(model_.colUpper());
             std::vector<double> rowLower(model_.rowLower()), rowUpper(model_.rowUpper());
@@ -796,13 +837,13 @@ Solution Session::solve() {
             ClpSimplex& simplex = live_->simplex;
             simplex.setLogLevel(0);
             simplex.setMaximumIterations(options_.iterationCap > 0 ? options_.iterationCap : 10000 + 50 * (m + n));
-            simplex.scaling(3);
+            simplex.scaling(form_ == LiveForm::Scaled ? 3 : 0);
             simplex.loadProblem(n, m, matrix.start.data(), matrix.index.data(), matrix.value.data(), colLower.data(),
                                 colUpper.data(), model_.cost().data(), rowLower.data(), rowUpper.data());
             if (!from.empty()) setStatuses(simplex, from);
             // Reused solve after solve, the general factorisation's 2 MB of
             // areas would be taken and given back every time.
-            if (m <= DENSE_FACTORISATION_ROWS && !isElastic_) {
+            if (form_ == LiveForm::Scaled && m <= DENSE_FACTORISATION_ROWS && !isElastic_) {
                 simplex.factorization()->setGoDenseThreshold(DENSE_FACTORISATION_ROWS);
                 simplex.factorization()->goDenseOrSmall(m);
             }
@@ -876,7 +917,7 @@ Solution Session::solve() {
     // Both simplex methods stopped as infeasible without a ray that proves
     // it: the least violation decides, on an elastic copy kept alive too.
     if (unproven && !elastic_ && !isElastic_) {
-        elastic_ = std::make_unique<Session>(elasticOf(model_), options_);
+        elastic_ = std::make_unique<Session>(elasticOf(model_), options_, form_);
         elastic_->isElastic_ = true;
         // From where the simplex stopped (elastic columns at zero): Clp's
         // dual from the slack basis has been seen to stop short on this

@@ -341,52 +341,79 @@ TEST(LpInfeasibilityProof, AgreesWithTheTextbookSimplexOnSeededRandomProgrammes)
 
 // A session carried through random changes gives, after each, the verdict
 // and cost of a fresh solve of the model as it then stands, certified on
-// that model.
+// that model, in either live form. Added rows (a bound on one column, or a
+// cut across several) go into the live model: only changed coefficients
+// build it anew.
 TEST(LpSession, EachAnswerMatchesAFreshSolveOfTheChangedModel) {
-    std::mt19937 rng(4242);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    int checked = 0, infeasible = 0, warm = 0;
-    for (int trial = 0; trial < 60; ++trial) {
-        RandomLp lp = randomLp(rng);
-        Session session(lp.model);
-        for (int step = 0; step < 12; ++step) {
-            const std::string label = "trial " + std::to_string(trial) + " step " + std::to_string(step);
-            const Solution got = session.solve();
-            const Solution fresh = solve(session.model());
-            ASSERT_EQ(got.status, fresh.status) << label << ": " << got.message << " / " << fresh.message;
-            if (got.status == Status::Optimal) {
-                ++checked;
-                EXPECT_TRUE(certify(session.model(), got.x, got.rowDual).ok) << label;
-                EXPECT_NEAR(got.objective, fresh.objective, 1e-7 * (1.0 + std::fabs(fresh.objective))) << label;
-                EXPECT_EQ(got.basis.rows.size(), static_cast<std::size_t>(session.model().rows())) << label;
+    for (const LiveForm form : {LiveForm::Scaled, LiveForm::UnscaledSparse}) {
+        const std::string formName = form == LiveForm::Scaled ? "scaled" : "unscaled";
+        std::mt19937 rng(4242);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        int checked = 0, infeasible = 0, warm = 0, rowsAdded = 0;
+        for (int trial = 0; trial < 60; ++trial) {
+            RandomLp lp = randomLp(rng);
+            Session session(lp.model, {}, form);
+            int coefficientChanges = 0;
+            for (int step = 0; step < 12; ++step) {
+                const std::string label =
+                    formName + " trial " + std::to_string(trial) + " step " + std::to_string(step);
+                const Solution got = session.solve();
+                const Solution fresh = solve(session.model());
+                ASSERT_EQ(got.status, fresh.status) << label << ": " << got.message << " / " << fresh.message;
+                if (got.status == Status::Optimal) {
+                    ++checked;
+                    EXPECT_TRUE(certify(session.model(), got.x, got.rowDual).ok) << label;
+                    EXPECT_NEAR(got.objective, fresh.objective, 1e-7 * (1.0 + std::fabs(fresh.objective))) << label;
+                    EXPECT_EQ(got.basis.rows.size(), static_cast<std::size_t>(session.model().rows())) << label;
+                }
+                if (got.status == Status::Infeasible) ++infeasible;
+                // The next change: a row bound, a column bound, a cost, a
+                // coefficient, a new row or a new cut, at random.
+                const int m = session.model().rows();
+                const int n = session.model().columns();
+                const int row = static_cast<int>(unit(rng) * m);
+                const int column = static_cast<int>(unit(rng) * n);
+                const double value = std::round((unit(rng) * 20.0 - 5.0) * 2) / 2;
+                switch (static_cast<int>(unit(rng) * 6)) {
+                case 0: {
+                    const double lower = session.model().rowLower()[static_cast<std::size_t>(row)];
+                    const double upper = session.model().rowUpper()[static_cast<std::size_t>(row)];
+                    if (std::isfinite(lower)) session.setRowBounds(row, value, std::isfinite(upper) ? std::max(value, upper) : INF);
+                    else session.setRowBounds(row, -INF, value);
+                    break;
+                }
+                case 1: session.setColumnBounds(column, 0.0, std::fabs(value) + 0.5); break;
+                case 2: session.setCost(column, value); break;
+                case 3:
+                    session.setCoefficient(row, column, value);
+                    ++coefficientChanges;
+                    break;
+                case 4:
+                    session.addRow(Sense::LessEqual, std::fabs(value) + 1.0, {{column, 1.0}});
+                    ++rowsAdded;
+                    break;
+                default: {
+                    // A cut over several columns, likely to cut off the
+                    // last answer; a column may come twice.
+                    std::vector<std::pair<int, double>> entries;
+                    for (int k = 0; k < 4; ++k) {
+                        entries.push_back({static_cast<int>(unit(rng) * n), std::round(unit(rng) * 40.0 - 10.0) / 4});
+                    }
+                    const bool above = unit(rng) < 0.5;
+                    session.addRow(above ? Sense::GreaterEqual : Sense::LessEqual, above ? value / 4 : value, entries);
+                    ++rowsAdded;
+                    break;
+                }
+                }
             }
-            if (got.status == Status::Infeasible) ++infeasible;
-            // The next change: a row bound, a column bound, a cost, a
-            // coefficient or a new row, at random.
-            const int m = session.model().rows();
-            const int n = session.model().columns();
-            const int row = static_cast<int>(unit(rng) * m);
-            const int column = static_cast<int>(unit(rng) * n);
-            const double value = std::round((unit(rng) * 20.0 - 5.0) * 2) / 2;
-            switch (static_cast<int>(unit(rng) * 5)) {
-            case 0: {
-                const double lower = session.model().rowLower()[static_cast<std::size_t>(row)];
-                const double upper = session.model().rowUpper()[static_cast<std::size_t>(row)];
-                if (std::isfinite(lower)) session.setRowBounds(row, value, std::isfinite(upper) ? std::max(value, upper) : INF);
-                else session.setRowBounds(row, -INF, value);
-                break;
-            }
-            case 1: session.setColumnBounds(column, 0.0, std::fabs(value) + 0.5); break;
-            case 2: session.setCost(column, value); break;
-            case 3: session.setCoefficient(row, column, value); break;
-            default: session.addRow(Sense::LessEqual, std::fabs(value) + 1.0, {{column, 1.0}}); break;
-            }
+            EXPECT_LE(session.rebuilds(), 1 + coefficientChanges) << formName << " trial " << trial;
+            warm += session.solves() - session.fallbacks();
         }
-        warm += session.solves() - session.fallbacks();
+        EXPECT_GT(checked, 200) << formName;
+        EXPECT_GT(infeasible, 20) << formName;
+        EXPECT_GT(warm, 500) << formName;
+        EXPECT_GT(rowsAdded, 150) << formName;
     }
-    EXPECT_GT(checked, 200);
-    EXPECT_GT(infeasible, 20);
-    EXPECT_GT(warm, 500);
 }
 
 TEST(LpSession, RefusesBadNumbersAndKeepsWorkingAfterwards) {
