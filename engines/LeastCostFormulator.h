@@ -43,8 +43,10 @@
 // van de Panne & Popp (1963) Management Science 9:405-430). Ca:P and dry
 // matter are ratios of two uncertain sums and keep their mean form, as do
 // inclusion limits and the sum of shares.
-// The cone rows are met by tangent cuts at the current ration added to the
-// LP, re-solved from the previous basis, until no row is violated by more
+// The cone rows are met by tangent cuts at the current ration (and at the
+// midpoint of it and the last round's ration, when that violates the row
+// too) added to the LP, re-solved from the previous basis, until no row is
+// violated by more
 // than 1e-7 of the size of its terms (mean, z SD and bound, at least 1 per
 // kg DM), at most MAX_CUT_ROUNDS rounds. The cost of
 // the final cut model is a lower bound of the true optimum; a ration nearby
