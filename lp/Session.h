@@ -15,11 +15,11 @@
 //   there). Anything else (a failed certificate, an iteration cap, a solver
 //   error) is handed to lp::solve with the last certified basis as warm
 //   start.
-// - Bound and cost changes, and added rows, go straight into the live Clp
-//   model; an added row starts basic, so a violated cut leaves the basis by
-//   a dual pivot. A changed coefficient rebuilds the model at the next
-//   solve, from the current basis; so does an added row holding a number
-//   checkModel refuses (the solve then refuses it).
+// - Bound and cost changes go straight into the live Clp model; rows added
+//   since the last solve go into it at the next one, all in one call, after
+//   checkModel. An added row starts basic, so a violated cut leaves the
+//   basis by a dual pivot. A changed coefficient rebuilds the model at the
+//   next solve, from the current basis.
 // - Out of memory: as lp::solve, the Clp model whose allocation failed is
 //   left behind, the status is OutOfMemory, and the next solve builds anew.
 //   Nothing is thrown.
@@ -79,7 +79,8 @@ public:
 
 private:
     struct Live;
-    void addLiveRow(int row);
+    // The rows added since the last solve, into the live model.
+    void pushPendingRows();
     Model model_;
     SolveOptions options_;
     LiveForm form_ = LiveForm::Scaled;

@@ -694,7 +694,10 @@ Session::~Session() { delete live_; }
 
 void Session::setRowBounds(int row, double lower, double upper) {
     model_.setRowBounds(row, lower, upper);
-    if (live_ != nullptr && !rebuild_) live_->simplex.setRowBounds(row, clpBound(lower), clpBound(upper));
+    // A row added since the last solve reaches Clp with its bounds then.
+    if (live_ != nullptr && !rebuild_ && row < live_->simplex.numberRows()) {
+        live_->simplex.setRowBounds(row, clpBound(lower), clpBound(upper));
+    }
     if (elastic_) elastic_->setRowBounds(row, lower, upper);
 }
 
@@ -724,55 +727,47 @@ void Session::setCoefficient(int row, int column, double value) {
 int Session::addRow(double lower, double upper, const std::vector<std::pair<int, double>>& entries) {
     const int row = model_.addRow(Sense::Free, 0.0, entries);
     model_.setRowBounds(row, lower, upper);
-    addLiveRow(row);
+    elastic_.reset();
     return row;
 }
 
 int Session::addRow(Sense sense, double rhs, const std::vector<std::pair<int, double>>& entries) {
     const int row = model_.addRow(sense, rhs, entries);
-    addLiveRow(row);
+    elastic_.reset();
     return row;
 }
 
-void Session::addLiveRow(int row) {
-    elastic_.reset();
-    if (live_ == nullptr || rebuild_) return;
-    const auto r = static_cast<std::size_t>(row);
-    const double lower = model_.rowLower()[r];
-    const double upper = model_.rowUpper()[r];
-    const Limits& limits = options_.limits;
-    // A number checkModel would refuse never reaches Clp: the row waits for
-    // a rebuild, and the solve refuses it.
-    bool good = goodBound(lower, limits.maxBound, true) && goodBound(upper, limits.maxBound, false) && lower <= upper;
-    try {
-        // The row's entries, the last ones of the model, one per column.
-        std::vector<std::pair<int, double>> entries;
-        const std::vector<Entry>& all = model_.entries();
-        for (auto e = all.rbegin(); e != all.rend() && e->row == row; ++e) entries.push_back({e->column, e->value});
-        std::sort(entries.begin(), entries.end());
-        std::vector<int> columns;
-        std::vector<double> values;
-        for (const auto& [column, value] : entries) {
-            good = good && column >= 0 && column < model_.columns() && finiteWithin(value, limits.maxCoefficient);
-            if (!columns.empty() && columns.back() == column) {
+void Session::pushPendingRows() {
+    ClpSimplex& simplex = live_->simplex;
+    const int first = simplex.numberRows();
+    const int count = model_.rows() - first;
+    // Row after row, one entry per column (a column given twice is summed).
+    std::vector<std::vector<std::pair<int, double>>> rows(static_cast<std::size_t>(count));
+    for (const Entry& e : model_.entries()) {
+        if (e.row >= first) rows[static_cast<std::size_t>(e.row - first)].push_back({e.column, e.value});
+    }
+    std::vector<CoinBigIndex> starts{0};
+    std::vector<int> columns;
+    std::vector<double> values, lower, upper;
+    for (int k = 0; k < count; ++k) {
+        std::vector<std::pair<int, double>>& row = rows[static_cast<std::size_t>(k)];
+        std::sort(row.begin(), row.end());
+        const std::size_t begin = columns.size();
+        for (const auto& [column, value] : row) {
+            if (columns.size() > begin && columns.back() == column) {
                 values.back() += value;
             } else {
                 columns.push_back(column);
                 values.push_back(value);
             }
         }
-        if (!good) {
-            rebuild_ = true;
-            return;
-        }
-        ClpSimplex& simplex = live_->simplex;
-        simplex.addRow(static_cast<int>(columns.size()), columns.data(), values.data(), clpBound(lower), clpBound(upper));
-        simplex.setRowStatus(row, ClpSimplex::basic);
-    } catch (...) {
-        // Out of memory inside Clp: as in solve(), the model is left behind.
-        live_ = nullptr;
-        rebuild_ = true;
+        starts.push_back(static_cast<CoinBigIndex>(columns.size()));
+        const auto r = static_cast<std::size_t>(first + k);
+        lower.push_back(clpBound(model_.rowLower()[r]));
+        upper.push_back(clpBound(model_.rowUpper()[r]));
     }
+    simplex.addRows(count, lower.data(), upper.data(), starts.data(), columns.data(), values.data());
+    for (int k = 0; k < count; ++k) simplex.setRowStatus(first + k, ClpSimplex::basic);
 }
 
 void Session::setBasis(const Basis& basis) {
@@ -849,9 +844,13 @@ Solution Session::solve() {
             }
             rebuild_ = false;
             startPending_ = false;
-        } else if (startPending_) {
-            setStatuses(live_->simplex, start_);
-            startPending_ = false;
+        } else {
+            // Checked above: every number of the new rows is fit for Clp.
+            if (live_->simplex.numberRows() < m) pushPendingRows();
+            if (startPending_) {
+                setStatuses(live_->simplex, start_);
+                startPending_ = false;
+            }
         }
         ClpSimplex& simplex = live_->simplex;
         simplex.dual(0, KEEP_WORK_AREAS);
