@@ -23,13 +23,39 @@ constexpr double EBW_PER_SBW = 0.891;
 constexpr double NEM_MAINTENANCE = 0.077;
 constexpr double BULL_FACTOR = 1.15;
 
-constexpr double GRID_STEP = 0.005; // Mcal/kg, the density scan
+// Mcal/kg, the density scans. The gain curve is smooth, rising to one peak
+// and falling beyond it, so a scan this coarse cannot step over the peak or
+// the first density that reaches a gain; golden section and bisection then
+// narrow to machine precision.
+constexpr double GRID_STEP = 0.05;
+constexpr int NARROWING_STEPS = 80;
 
 bool finitePositive(double x) { return std::isfinite(x) && x > 0.0; }
 
 // The gain at density c under the rule, for the scans below.
 double gainAt(const AnimalDescription& animal, double c, const IntakeRule& rule) {
     return GrowthModel::predictGainAtIntake(animal, c, rule).adgKg;
+}
+
+// The predicted gain of a checked animal at density c (> 0), with the ME
+// density c stands for already solved: a projection keeps c for its days.
+GainPrediction gainOnDensity(const AnimalDescription& animal, double c, double me, double dmiKg) {
+    GainPrediction p;
+    p.nemDensity = c;
+    p.meDensity = me;
+    p.negDensity = GrowthModel::negFromMe(me);
+    p.dmiKg = std::max(dmiKg, 0.0);
+    const double nem = GrowthModel::nemRequiredMcal(animal);
+    p.feedForMaintenanceKg = nem / c;
+    if (p.dmiKg <= p.feedForMaintenanceKg) {
+        p.energyDeficitMcal = (p.feedForMaintenanceKg - p.dmiKg) * c;
+        return p;
+    }
+    // NASEM (2016): what is eaten beyond maintenance feed is retained at the
+    // ration's NEg; gain from the published SWG form.
+    p.reMcal = std::max((p.dmiKg - p.feedForMaintenanceKg) * p.negDensity, 0.0);
+    p.adgKg = GrowthModel::shrunkGainFromEnergy(GrowthModel::weights(animal).eqsbwKg, p.reMcal) / SHRINK;
+    return p;
 }
 
 } // namespace
@@ -158,23 +184,8 @@ double GrowthModel::intakeKg(const AnimalDescription& animal, double c, const In
 }
 
 GainPrediction GrowthModel::predictGain(const AnimalDescription& animal, double c, double dmiKg) {
-    GainPrediction p;
-    if (!checkAnimal(animal).empty() || !finitePositive(c) || !std::isfinite(dmiKg)) return p;
-    p.nemDensity = c;
-    p.meDensity = meFromNem(c);
-    p.negDensity = negFromMe(p.meDensity);
-    p.dmiKg = std::max(dmiKg, 0.0);
-    const double nem = nemRequiredMcal(animal);
-    p.feedForMaintenanceKg = nem / c;
-    if (p.dmiKg <= p.feedForMaintenanceKg) {
-        p.energyDeficitMcal = (p.feedForMaintenanceKg - p.dmiKg) * c;
-        return p;
-    }
-    // NASEM (2016): what is eaten beyond maintenance feed is retained at the
-    // ration's NEg; gain from the published SWG form.
-    p.reMcal = std::max((p.dmiKg - p.feedForMaintenanceKg) * p.negDensity, 0.0);
-    p.adgKg = shrunkGainFromEnergy(weights(animal).eqsbwKg, p.reMcal) / SHRINK;
-    return p;
+    if (!checkAnimal(animal).empty() || !finitePositive(c) || !std::isfinite(dmiKg)) return GainPrediction{};
+    return gainOnDensity(animal, c, meFromNem(c), dmiKg);
 }
 
 GainPrediction GrowthModel::predictGainAtIntake(const AnimalDescription& animal, double c, const IntakeRule& rule) {
@@ -199,13 +210,25 @@ DensityForGain GrowthModel::peakGain(const AnimalDescription& animal, const Inta
     double lo = C_MIN + std::max(best - 1, 0) * GRID_STEP;
     double hi = C_MIN + std::min(best + 1, steps) * GRID_STEP;
     const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
-    for (int i = 0; i < 60 && bestGain > 0.0; ++i) {
-        const double a = hi - ratio * (hi - lo);
-        const double b = lo + ratio * (hi - lo);
-        if (gainAt(animal, a, rule) < gainAt(animal, b, rule))
-            lo = a;
-        else
-            hi = b;
+    if (bestGain > 0.0) {
+        // Each step keeps one inner point and its gain.
+        double a = hi - ratio * (hi - lo), b = lo + ratio * (hi - lo);
+        double ga = gainAt(animal, a, rule), gb = gainAt(animal, b, rule);
+        for (int i = 0; i < NARROWING_STEPS && hi - lo > 1e-13; ++i) {
+            if (ga < gb) {
+                lo = a;
+                a = b;
+                ga = gb;
+                b = lo + ratio * (hi - lo);
+                gb = gainAt(animal, b, rule);
+            } else {
+                hi = b;
+                b = a;
+                gb = ga;
+                a = hi - ratio * (hi - lo);
+                ga = gainAt(animal, a, rule);
+            }
+        }
     }
     d.peakNemDensity = bestGain > 0.0 ? 0.5 * (lo + hi) : C_MIN + best * GRID_STEP;
     d.peakAdgKg = std::max(gainAt(animal, d.peakNemDensity, rule), bestGain);
@@ -230,7 +253,7 @@ DensityForGain GrowthModel::densityForGain(const AnimalDescription& animal, doub
             }
             lo = c;
         }
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < NARROWING_STEPS && hi - lo > 1e-14; ++i) {
             const double mid = 0.5 * (lo + hi);
             (gainAt(animal, mid, rule) >= adgKg ? hi : lo) = mid;
         }
@@ -267,8 +290,11 @@ GrowthProjection GrowthModel::project(const AnimalDescription& animal, double ta
     AnimalDescription day = animal;
     day.matureWeightKg = std::max(animal.matureWeightKg, targetWeightKg);
     p.weightKg.push_back(day.weightKg);
+    const bool density = finitePositive(c);
+    const double me = density ? meFromNem(c) : 0.0;
     while (day.weightKg < targetWeightKg && p.daysToTarget < PROJECTION_HORIZON_DAYS) {
-        const GainPrediction g = predictGainAtIntake(day, c, rule);
+        const GainPrediction g =
+            density ? gainOnDensity(day, c, me, intakeKg(day, c, rule)) : GainPrediction{};
         p.dryMatterKg += g.dmiKg;
         p.feedCost += g.dmiKg * feedCostPerKgDm;
         p.totalCost += g.dmiKg * feedCostPerKgDm + nonFeedCostPerDay;
