@@ -65,22 +65,79 @@ std::optional<double> plannedGain(const PlanRequest& request, const PlanGroup& g
     return adg;
 }
 
-// The right-hand sides that move with c: the NEm row, then per group MP, Ca
-// and P (per kg DM at the group's intake). Nothing where a group has no
-// intake or no gain.
+// The objective for a pen eating dmKg DM and gaining gainKg a day over its
+// head count, at a cost per kg DM.
+double objectiveOf(const PlanRequest& request, double head, double dmKg, double gainKg, double costPerKgDm) {
+    if (!std::isfinite(costPerKgDm)) return INF;
+    const double feed = costPerKgDm * dmKg;
+    const double total = feed + head * request.nonFeedCostPerHeadDay;
+    switch (request.objective) {
+    case PlanObjective::Target: return feed;
+    case PlanObjective::GainCost: return gainKg > 0.0 ? total / gainKg : INF;
+    case PlanObjective::Profit: return total - gainKg * request.pricePerKgLive;
+    }
+    return INF;
+}
+
+// The growth model's side of the search at one density: the right-hand
+// sides that move with c (the NEm row, then per group MP, Ca and P per kg
+// DM at the group's intake), and the pen's intake and gain that the
+// objective prices. A target plan holds every group at its class's gain,
+// so its requirements do not depend on c and are worked out once.
+class DensityTerms {
+public:
+    DensityTerms(const PlanRequest& request, const std::vector<PlanGroup>& groups)
+        : request_(request), groups_(groups) {
+        for (const PlanGroup& g : groups) head_ += g.head;
+        if (request.objective == PlanObjective::Target)
+            for (const PlanGroup& g : groups) fixed_.push_back(GrowthModel::requirement(g.animal, g.targetAdgKg));
+    }
+
+    // The moving bounds at c into b; false where a group has no intake or
+    // no gain.
+    bool at(double c, std::vector<double>& b) {
+        b.assign(1, c);
+        dmKg_ = 0.0;
+        gainKg_ = 0.0;
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            const PlanGroup& g = groups_[k];
+            double dmi = 0.0, adg = 0.0;
+            GrowthRequirement atGain;
+            const GrowthRequirement* r = &atGain;
+            if (fixed_.empty()) {
+                const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, c, g.intake);
+                dmi = p.dmiKg;
+                adg = p.adgKg;
+                if (!(adg > 0.0)) return false;
+                atGain = GrowthModel::requirement(g.animal, adg);
+            } else {
+                dmi = GrowthModel::intakeKg(g.animal, c, g.intake);
+                r = &fixed_[k];
+            }
+            if (!r->valid || !(dmi > 0.0)) return false;
+            b.push_back(r->mpRequiredG / dmi);                // g MP per kg DM
+            b.push_back(r->caRequiredG / (CP_G_PER_PCT * dmi)); // % of DM
+            b.push_back(r->pRequiredG / (CP_G_PER_PCT * dmi));
+            dmKg_ += g.head * dmi;
+            gainKg_ += g.head * adg;
+        }
+        return true;
+    }
+
+    // The objective at the density of the last successful at().
+    double objective(double costPerKgDm) const { return objectiveOf(request_, head_, dmKg_, gainKg_, costPerKgDm); }
+
+private:
+    const PlanRequest& request_;
+    const std::vector<PlanGroup>& groups_;
+    std::vector<GrowthRequirement> fixed_;
+    double head_ = 0.0, dmKg_ = 0.0, gainKg_ = 0.0;
+};
+
 std::optional<std::vector<double>> movingBounds(const PlanRequest& request, const std::vector<PlanGroup>& groups,
                                                 double c) {
-    std::vector<double> b{c};
-    for (const PlanGroup& g : groups) {
-        const std::optional<double> adg = plannedGain(request, g, c);
-        if (!adg) return std::nullopt;
-        const GrowthRequirement r = GrowthModel::requirement(g.animal, *adg);
-        const double dmi = GrowthModel::intakeKg(g.animal, c, g.intake);
-        if (!r.valid || !(dmi > 0.0)) return std::nullopt;
-        b.push_back(r.mpRequiredG / dmi);                // g MP per kg DM
-        b.push_back(r.caRequiredG / (CP_G_PER_PCT * dmi)); // % of DM
-        b.push_back(r.pRequiredG / (CP_G_PER_PCT * dmi));
-    }
+    std::vector<double> b;
+    if (!DensityTerms(request, groups).at(c, b)) return std::nullopt;
     return b;
 }
 
@@ -312,7 +369,9 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
 // fixed by the rows held at a bound, B x_B = bound(c) - N x_N. Only the
 // moving bounds change with c, so one factorisation serves the whole piece:
 // the basis stays optimal (its duals do not depend on c) exactly while the
-// x it gives stays within the column and row bounds.
+// x it gives stays within the column and row bounds. On one basis x, the
+// row activities and the cost are affine in the moving bounds, so their
+// slopes are worked out once and every point of the piece is a few sums.
 class BasisSystem {
 public:
     bool prepare(const lp::Model& model, const lp::Solution& solution, const std::vector<int>& moving,
@@ -325,7 +384,6 @@ public:
         colHi_ = model.colUpper();
         rowLo_ = model.rowLower();
         rowHi_ = model.rowUpper();
-        cost_ = model.cost();
         moving_ = moving;
         slots_ = slots;
         basicCols_.clear();
@@ -371,44 +429,41 @@ public:
             }
         }
         // The system must give back the solver's own answer.
-        const std::vector<double> x = solve(boundsNow());
+        x0_ = fixed_;
+        scatter(solve(tightBounds()), x0_);
         for (int j = 0; j < n_; ++j)
-            if (std::abs(x[static_cast<std::size_t>(j)] - solution.x[static_cast<std::size_t>(j)]) > 1e-6) return ok_ = false;
+            if (std::abs(x0_[static_cast<std::size_t>(j)] - solution.x[static_cast<std::size_t>(j)]) > 1e-6) return ok_ = false;
+        slopes(model.cost());
         return ok_ = true;
     }
 
     bool ok() const { return ok_; }
 
-    // x at the moving bounds b (same order as the moving rows).
-    std::vector<double> solveAt(const std::vector<double>& b) {
-        std::vector<double> lo = rowLo_, hi = rowHi_;
-        apply(b, lo, hi);
-        return solve(tightBounds(lo, hi));
-    }
-
     // Whether the basis is still feasible at the moving bounds b.
-    bool feasibleAt(const std::vector<double>& b) {
-        std::vector<double> lo = rowLo_, hi = rowHi_;
-        apply(b, lo, hi);
-        const std::vector<double> x = solve(tightBounds(lo, hi));
+    bool feasibleAt(const std::vector<double>& b) const {
         // The solver's own answers sit within its primal tolerance.
         constexpr double TOL = 1e-7;
         for (int j : basicCols_) {
-            const double v = x[static_cast<std::size_t>(j)];
+            const double v = affine(x0_, dx_, n_, j, b);
             if (v < colLo_[static_cast<std::size_t>(j)] - TOL || v > colHi_[static_cast<std::size_t>(j)] + TOL) return false;
         }
         for (int i = 0; i < m_; ++i) {
-            double r = 0.0;
-            for (int j = 0; j < n_; ++j) r += a_[idx(i, j)] * x[static_cast<std::size_t>(j)];
+            const double r = affine(r0_, dr_, m_, i, b);
+            double lo = rowLo_[static_cast<std::size_t>(i)], hi = rowHi_[static_cast<std::size_t>(i)];
+            if (const int s = slotOfRow_[static_cast<std::size_t>(i)]; s >= 0) {
+                lo = b[static_cast<std::size_t>(s)];
+                if (rowLo_[static_cast<std::size_t>(i)] == rowHi_[static_cast<std::size_t>(i)]) hi = lo;
+            }
             const double tol = TOL * (1.0 + std::abs(r));
-            if (r < lo[static_cast<std::size_t>(i)] - tol || r > hi[static_cast<std::size_t>(i)] + tol) return false;
+            if (r < lo - tol || r > hi + tol) return false;
         }
         return true;
     }
 
-    double cost(const std::vector<double>& x) const {
-        double total = 0.0;
-        for (int j = 0; j < n_; ++j) total += cost_[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
+    // The cost per kg DM at the moving bounds b.
+    double costAt(const std::vector<double>& b) const {
+        double total = cost0_;
+        for (std::size_t s = 0; s < b0_.size(); ++s) total += dcost_[s] * (b[s] - b0_[s]);
         return total;
     }
 
@@ -416,26 +471,71 @@ private:
     std::size_t idx(int row, int column) const { return static_cast<std::size_t>(row) * n_ + column; }
     double& at(int r, int c) { return lu_[static_cast<std::size_t>(r * k_ + c)]; }
 
-    void apply(const std::vector<double>& b, std::vector<double>& lo, std::vector<double>& hi) const {
+    // value0[i] + the moves of the bounds times their slopes.
+    double affine(const std::vector<double>& value0, const std::vector<double>& slope, int stride, int i,
+                  const std::vector<double>& b) const {
+        double v = value0[static_cast<std::size_t>(i)];
+        for (std::size_t s = 0; s < b0_.size(); ++s)
+            v += slope[s * static_cast<std::size_t>(stride) + static_cast<std::size_t>(i)] * (b[s] - b0_[s]);
+        return v;
+    }
+
+    // The slopes of x, of the rows and of the cost along each moving bound:
+    // a tight row moves with its slot unless it sits at an upper bound that
+    // stays (only the NEm row, an equality, moves both).
+    void slopes(const std::vector<double>& cost) {
+        int count = 0;
+        for (int s : slots_) count = std::max(count, s + 1);
+        const auto slotCount = static_cast<std::size_t>(count);
+        slotOfRow_.assign(static_cast<std::size_t>(m_), -1);
+        b0_.assign(slotCount, 0.0);
         for (std::size_t k = 0; k < moving_.size(); ++k) {
-            const std::size_t row = static_cast<std::size_t>(moving_[k]);
-            const bool equal = rowLo_[row] == rowHi_[row];
-            const double v = b[static_cast<std::size_t>(slots_[k])];
-            lo[row] = v;
-            if (equal) hi[row] = v;
+            slotOfRow_[static_cast<std::size_t>(moving_[k])] = slots_[k];
+            b0_[static_cast<std::size_t>(slots_[k])] = rowLo_[static_cast<std::size_t>(moving_[k])];
+        }
+        dx_.assign(slotCount * n_, 0.0);
+        dr_.assign(slotCount * m_, 0.0);
+        dcost_.assign(slotCount, 0.0);
+        for (std::size_t s = 0; s < slotCount; ++s) {
+            std::vector<double> rhs(static_cast<std::size_t>(k_), 0.0);
+            bool moves = false;
+            for (int r = 0; r < k_; ++r) {
+                const int i = tightRows_[static_cast<std::size_t>(r)];
+                const bool equal = rowLo_[static_cast<std::size_t>(i)] == rowHi_[static_cast<std::size_t>(i)];
+                if (slotOfRow_[static_cast<std::size_t>(i)] == static_cast<int>(s) &&
+                    (!tightUpper_[static_cast<std::size_t>(r)] || equal)) {
+                    rhs[static_cast<std::size_t>(r)] = 1.0;
+                    moves = true;
+                }
+            }
+            if (!moves) continue;
+            double* dx = &dx_[s * n_];
+            const std::vector<double> dxB = solve(std::move(rhs));
+            for (int c = 0; c < k_; ++c) dx[basicCols_[static_cast<std::size_t>(c)]] = dxB[static_cast<std::size_t>(c)];
+            for (int i = 0; i < m_; ++i)
+                for (int j = 0; j < n_; ++j) dr_[s * m_ + static_cast<std::size_t>(i)] += a_[idx(i, j)] * dx[j];
+            for (int j = 0; j < n_; ++j) dcost_[s] += cost[static_cast<std::size_t>(j)] * dx[j];
+        }
+        r0_.assign(static_cast<std::size_t>(m_), 0.0);
+        cost0_ = 0.0;
+        for (int j = 0; j < n_; ++j) {
+            const double x = x0_[static_cast<std::size_t>(j)];
+            cost0_ += cost[static_cast<std::size_t>(j)] * x;
+            for (int i = 0; i < m_; ++i) r0_[static_cast<std::size_t>(i)] += a_[idx(i, j)] * x;
         }
     }
-    std::vector<double> boundsNow() const { return tightBounds(rowLo_, rowHi_); }
-    std::vector<double> tightBounds(const std::vector<double>& lo, const std::vector<double>& hi) const {
+
+    std::vector<double> tightBounds() const {
         std::vector<double> rhs(static_cast<std::size_t>(k_));
         for (int r = 0; r < k_; ++r) {
             const int i = tightRows_[static_cast<std::size_t>(r)];
-            double v = tightUpper_[static_cast<std::size_t>(r)] ? hi[static_cast<std::size_t>(i)] : lo[static_cast<std::size_t>(i)];
+            double v = tightUpper_[static_cast<std::size_t>(r)] ? rowHi_[static_cast<std::size_t>(i)] : rowLo_[static_cast<std::size_t>(i)];
             for (int j = 0; j < n_; ++j) v -= a_[idx(i, j)] * fixed_[static_cast<std::size_t>(j)];
             rhs[static_cast<std::size_t>(r)] = v;
         }
         return rhs;
     }
+    // B^-1 rhs, in the order of the basic columns.
     std::vector<double> solve(std::vector<double> rhs) {
         // Whole rows were swapped while factorising, so every swap comes
         // before the forward substitution.
@@ -447,16 +547,20 @@ private:
             for (int q = c + 1; q < k_; ++q) rhs[static_cast<std::size_t>(c)] -= at(c, q) * rhs[static_cast<std::size_t>(q)];
             rhs[static_cast<std::size_t>(c)] /= at(c, c);
         }
-        std::vector<double> x = fixed_;
-        for (int c = 0; c < k_; ++c) x[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)])] = rhs[static_cast<std::size_t>(c)];
-        return x;
+        return rhs;
+    }
+    void scatter(const std::vector<double>& basic, std::vector<double>& x) const {
+        for (int c = 0; c < k_; ++c) x[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)])] = basic[static_cast<std::size_t>(c)];
     }
 
     bool ok_ = false;
     int m_ = 0, n_ = 0, k_ = 0;
-    std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, cost_, fixed_, lu_;
-    std::vector<int> moving_, slots_, basicCols_, tightRows_, piv_;
+    std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, fixed_, lu_;
+    std::vector<int> moving_, slots_, basicCols_, tightRows_, piv_, slotOfRow_;
     std::vector<bool> tightUpper_;
+    // At the bounds of the solve (b0_) and the slopes per moving bound.
+    std::vector<double> b0_, x0_, r0_, dx_, dr_, dcost_;
+    double cost0_ = 0.0;
 };
 
 // One piece of the walk: [from, to] on one optimal basis.
@@ -473,17 +577,16 @@ struct Piece {
     std::vector<int> movingSlot;
 };
 
-// The cost per kg DM inside a piece.
-double pieceCost(const PlanRequest& request, const std::vector<PlanGroup>& groups, const Piece& p, double c) {
-    const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
-    if (!b) return INF;
-    if (p.system && p.system->ok()) return p.system->cost(p.system->solveAt(*b));
+// The pen's objective at c inside a piece; b is scratch for the bounds.
+double pieceValue(DensityTerms& terms, const Piece& p, double c, std::vector<double>& b) {
+    if (!terms.at(c, b)) return INF;
+    if (p.system && p.system->ok()) return terms.objective(p.system->costAt(b));
     double cost = p.anchorCost;
     for (std::size_t k = 0; k < p.movingDual.size(); ++k) {
         const std::size_t slot = static_cast<std::size_t>(p.movingSlot[k]);
-        cost += p.movingDual[k] * ((*b)[slot] - p.anchorBounds[slot]);
+        cost += p.movingDual[k] * (b[slot] - p.anchorBounds[slot]);
     }
-    return cost;
+    return terms.objective(cost);
 }
 
 // The LP at c, with the margins' cuts when set up.
@@ -537,8 +640,10 @@ struct Walk {
 // found by bisection on the system, and one warm-started solve just past it
 // gives the next basis. Where the LP is infeasible, grid steps with solves
 // until it is feasible again, and bisection of that edge.
-Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi) {
+Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, DensityTerms& terms, double lo,
+          double hi) {
     Walk w;
+    std::vector<double> b;
     // One LP for the whole walk: only the moving rows' bounds change with c.
     Built built = build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0));
     const std::vector<int> movingRows = built.moving;
@@ -548,9 +653,8 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
     auto solve = [&](double c, const lp::Basis* warm) {
         ++w.solves;
         DensityLp out;
-        const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
-        if (!b) return out;
-        setMovingBounds(session, movingRows, movingSlot, *b);
+        if (!terms.at(c, b)) return out;
+        setMovingBounds(session, movingRows, movingSlot, b);
         if (warm != nullptr && !warm->empty()) session.setBasis(*warm);
         out.solution = session.solve();
         out.feasible = out.solution.status == lp::Status::Optimal;
@@ -608,12 +712,11 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         piece.system->prepare(cur.model, cur.solution, movingRows, movingSlot);
         piece.movingSlot = movingSlot;
         piece.anchorCost = cur.costPerKgDm;
-        piece.anchorBounds = *movingBounds(request, groups, c);
+        terms.at(c, piece.anchorBounds);
         for (int row : movingRows) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
         auto holds = [&](double at) {
-            const std::optional<std::vector<double>> b = movingBounds(request, groups, at);
-            if (!b) return false;
-            if (piece.system->ok()) return piece.system->feasibleAt(*b);
+            if (!terms.at(at, b)) return false;
+            if (piece.system->ok()) return piece.system->feasibleAt(b);
             const DensityLp s = solve(at, &piece.basis);
             return s.feasible && s.solution.basis.columns == piece.basis.columns && s.solution.basis.rows == piece.basis.rows;
         };
@@ -852,21 +955,14 @@ std::optional<HerdGroupBlock> RationPlanner::herdBlock(const PlanRequest& reques
 
 double RationPlanner::penObjective(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
                                    double costPerKgDm) {
-    if (!std::isfinite(costPerKgDm)) return INF;
-    double feed = 0.0, total = 0.0, gain = 0.0, revenue = 0.0;
+    double head = 0.0, dm = 0.0, gain = 0.0;
     for (const PlanGroup& g : groups) {
         const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, c, g.intake);
-        feed += g.head * costPerKgDm * p.dmiKg;
-        total += g.head * (costPerKgDm * p.dmiKg + request.nonFeedCostPerHeadDay);
+        head += g.head;
+        dm += g.head * p.dmiKg;
         gain += g.head * p.adgKg;
-        revenue += g.head * p.adgKg * request.pricePerKgLive;
     }
-    switch (request.objective) {
-    case PlanObjective::Target: return feed;
-    case PlanObjective::GainCost: return gain > 0.0 ? total / gain : INF;
-    case PlanObjective::Profit: return total - revenue;
-    }
-    return INF;
+    return objectiveOf(request, head, dm, gain, costPerKgDm);
 }
 
 namespace {
@@ -937,7 +1033,8 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
         }
     }
 
-    Walk w = walk(request, groups, lo, hi);
+    DensityTerms terms(request, groups);
+    Walk w = walk(request, groups, terms, lo, hi);
     plan.lpSolves += w.solves;
     plan.breakpoints = w.breakpoints;
     if (w.pieces.empty()) {
@@ -952,9 +1049,8 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     double bestC = plan.searchFrom, bestValue = INF;
     const Piece* bestPiece = nullptr;
     for (const Piece& p : w.pieces) {
-        auto value = [&](double c) {
-            return RationPlanner::penObjective(request, groups, c, pieceCost(request, groups, p, c));
-        };
+        std::vector<double> b;
+        auto value = [&](double c) { return pieceValue(terms, p, c, b); };
         double pieceBest = p.from;
         double pieceValue = value(p.from);
         for (int k = 1; k <= PIECE_SAMPLES; ++k) {
