@@ -614,25 +614,58 @@ std::optional<std::pair<double, double>> reachableDensity(const PlanRequest& req
                                                          const std::vector<int>& moving) {
     const std::vector<double> cost = session.model().cost();
     for (int row : moving) session.setRowBounds(row, -lp::INF, lp::INF);
+    // The shares sum to 1, so the greatest density is top minus the least of
+    // (top - NEm): costs of at least 0 keep the slack basis dual feasible,
+    // and each LP is a plain dual simplex from it.
+    double top = 0.0;
+    for (std::size_t i = 0; i < request.feeds.size(); ++i)
+        if (column[i] >= 0) top = std::max(top, request.feeds[i].nemMcalKg);
     std::optional<std::pair<double, double>> range = std::make_pair(0.0, 0.0);
-    for (const double sign : {1.0, -1.0}) {
+    for (const bool least : {true, false}) {
         for (std::size_t i = 0; i < request.feeds.size(); ++i)
-            if (column[i] >= 0) session.setCost(column[i], sign * request.feeds[i].nemMcalKg);
+            if (column[i] >= 0) session.setCost(column[i], least ? request.feeds[i].nemMcalKg : top - request.feeds[i].nemMcalKg);
+        session.setBasis(lp::Basis{});
         const lp::Solution s = session.solve();
         if (s.status != lp::Status::Optimal) {
             range.reset();
             break;
         }
-        (sign > 0.0 ? range->first : range->second) = sign * s.objective;
+        (least ? range->first : range->second) = least ? s.objective : top - s.objective;
     }
     for (int j = 0; j < session.model().columns(); ++j) session.setCost(j, cost[static_cast<std::size_t>(j)]);
     return range;
 }
 
+// The LP of the whole density search, kept alive: only the moving rows'
+// bounds change with c, so each density is a warm re-solve.
+struct DensityLps {
+    DensityLps(const PlanRequest& request, const std::vector<PlanGroup>& groups, DensityTerms& terms)
+        : terms(terms), built(build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0))),
+          session(built.model) {}
+
+    DensityLp solve(double c, const lp::Basis* warm) {
+        ++solves;
+        DensityLp out;
+        if (!terms.at(c, b)) return out;
+        setMovingBounds(session, built.moving, built.movingSlot, b);
+        if (warm != nullptr) session.setBasis(*warm);
+        out.solution = session.solve();
+        out.feasible = out.solution.status == lp::Status::Optimal;
+        out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
+        if (out.feasible) out.model = session.model();
+        return out;
+    }
+
+    DensityTerms& terms;
+    Built built;  // the layout; the session holds the model
+    lp::Session session;
+    std::vector<double> b;
+    int solves = 0;
+};
+
 struct Walk {
     std::vector<Piece> pieces;  // feasible ones, in order of c
     std::vector<double> breakpoints;
-    int solves = 0;
 };
 
 // Along [lo, hi]: where the LP is feasible, the basis of the last solve is
@@ -640,33 +673,19 @@ struct Walk {
 // found by bisection on the system, and one warm-started solve just past it
 // gives the next basis. Where the LP is infeasible, grid steps with solves
 // until it is feasible again, and bisection of that edge.
-Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, DensityTerms& terms, double lo,
-          double hi) {
+Walk walk(const PlanRequest& request, DensityLps& lps, double lo, double hi) {
     Walk w;
     std::vector<double> b;
-    // One LP for the whole walk: only the moving rows' bounds change with c.
-    Built built = build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0));
-    const std::vector<int> movingRows = built.moving;
-    const std::vector<int> movingSlot = built.movingSlot;
-    const std::vector<int> column = built.column;
-    lp::Session session(std::move(built.model));
-    auto solve = [&](double c, const lp::Basis* warm) {
-        ++w.solves;
-        DensityLp out;
-        if (!terms.at(c, b)) return out;
-        setMovingBounds(session, movingRows, movingSlot, b);
-        if (warm != nullptr && !warm->empty()) session.setBasis(*warm);
-        out.solution = session.solve();
-        out.feasible = out.solution.status == lp::Status::Optimal;
-        out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
-        if (out.feasible) out.model = session.model();
-        return out;
-    };
+    DensityTerms& terms = lps.terms;
+    const std::vector<int>& movingRows = lps.built.moving;
+    const std::vector<int>& movingSlot = lps.built.movingSlot;
+    auto solve = [&](double c, const lp::Basis* warm) { return lps.solve(c, warm); };
     // No ration reaches a density outside what the catalogue can mix under
     // the rows that do not move with c: the walk starts and ends there
     // instead of probing infeasible densities.
-    w.solves += 2;
-    const std::optional<std::pair<double, double>> reach = reachableDensity(request, session, column, movingRows);
+    lps.solves += 2;
+    const std::optional<std::pair<double, double>> reach =
+        reachableDensity(request, lps.session, lps.built.column, movingRows);
     if (!reach) return w;
     lo = std::max(lo, reach->first);
     hi = std::min(hi, reach->second);
@@ -674,7 +693,10 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, Dens
     const double step = (hi - lo) / WALK_STEPS;
     const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
     double c = lo;
-    DensityLp cur = solve(lo, nullptr);
+    // From the slack basis: with prices of at least 0 it is dual feasible,
+    // where the basis the range was found with is not.
+    const lp::Basis slack;
+    DensityLp cur = solve(lo, &slack);
     lp::Basis lastBasis;
     while (c <= hi) {
         if (!cur.feasible) {
@@ -1034,8 +1056,9 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     }
 
     DensityTerms terms(request, groups);
-    Walk w = walk(request, groups, terms, lo, hi);
-    plan.lpSolves += w.solves;
+    DensityLps lps(request, groups, terms);
+    Walk w = walk(request, lps, lo, hi);
+    plan.lpSolves += lps.solves;
     plan.breakpoints = w.breakpoints;
     if (w.pieces.empty()) {
         plan.message = "tidak ada ransum yang memenuhi kebutuhan pada kepadatan NEm " + std::to_string(lo) + " - " +
@@ -1083,7 +1106,7 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     }
 
     ++plan.lpSolves;
-    DensityLp final = RationPlanner::solveAt(request, groups, bestC, &bestPiece->basis);
+    DensityLp final = lps.solve(bestC, &bestPiece->basis);
     if (!final.feasible) {
         plan.message = "LP pada kepadatan terpilih gagal: " + final.solution.message;
         explain(request, groups, bestC, plan);
