@@ -88,9 +88,13 @@ class DensityTerms {
 public:
     DensityTerms(const PlanRequest& request, const std::vector<PlanGroup>& groups)
         : request_(request), groups_(groups) {
-        for (const PlanGroup& g : groups) head_ += g.head;
-        if (request.objective == PlanObjective::Target)
-            for (const PlanGroup& g : groups) fixed_.push_back(GrowthModel::requirement(g.animal, g.targetAdgKg));
+        for (const PlanGroup& g : groups) {
+            head_ += g.head;
+            if (request.objective == PlanObjective::Target)
+                fixed_.push_back(GrowthModel::requirement(g.animal, g.targetAdgKg));
+            else
+                factors_.push_back(GrowthModel::factors(g.animal));
+        }
     }
 
     // The moving bounds at c into b; false where a group has no intake or
@@ -105,11 +109,12 @@ public:
             GrowthRequirement atGain;
             const GrowthRequirement* r = &atGain;
             if (fixed_.empty()) {
-                const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, c, g.intake);
+                const GainPrediction p =
+                    GrowthModel::predictGain(factors_[k], c, GrowthModel::intakeKg(g.animal, c, g.intake));
                 dmi = p.dmiKg;
                 adg = p.adgKg;
                 if (!(adg > 0.0)) return false;
-                atGain = GrowthModel::requirement(g.animal, adg);
+                atGain = GrowthModel::requirement(factors_[k], adg);
             } else {
                 dmi = GrowthModel::intakeKg(g.animal, c, g.intake);
                 r = &fixed_[k];
@@ -130,7 +135,8 @@ public:
 private:
     const PlanRequest& request_;
     const std::vector<PlanGroup>& groups_;
-    std::vector<GrowthRequirement> fixed_;
+    std::vector<GrowthRequirement> fixed_;  // a target plan's, per group
+    std::vector<AnimalFactors> factors_;    // otherwise
     double head_ = 0.0, dmKg_ = 0.0, gainKg_ = 0.0;
 };
 
@@ -605,13 +611,11 @@ DensityLp solveWith(const PlanRequest& request, const std::vector<PlanGroup>& gr
     return out;
 }
 
-// The least and the greatest NEm density the catalogue can mix under the
-// rows that do not move with c (the shares' sum, RDP, the standard's
-// maximums and the limits); none when no mix meets those rows.
-// The session's moving rows are left free and its costs as they were.
-std::optional<std::pair<double, double>> reachableDensity(const PlanRequest& request, lp::Session& session,
-                                                         const std::vector<int>& column,
-                                                         const std::vector<int>& moving) {
+// The densities the catalogue can mix under the rows that do not move with
+// c, on the session's model: its moving rows are left free and its costs as
+// they were.
+DensityRange reachableDensity(const PlanRequest& request, lp::Session& session, const std::vector<int>& column,
+                              const std::vector<int>& moving) {
     const std::vector<double> cost = session.model().cost();
     for (int row : moving) session.setRowBounds(row, -lp::INF, lp::INF);
     // The shares sum to 1, so the greatest density is top minus the least of
@@ -620,17 +624,18 @@ std::optional<std::pair<double, double>> reachableDensity(const PlanRequest& req
     double top = 0.0;
     for (std::size_t i = 0; i < request.feeds.size(); ++i)
         if (column[i] >= 0) top = std::max(top, request.feeds[i].nemMcalKg);
-    std::optional<std::pair<double, double>> range = std::make_pair(0.0, 0.0);
+    DensityRange range;
+    range.any = true;
     for (const bool least : {true, false}) {
         for (std::size_t i = 0; i < request.feeds.size(); ++i)
             if (column[i] >= 0) session.setCost(column[i], least ? request.feeds[i].nemMcalKg : top - request.feeds[i].nemMcalKg);
         session.setBasis(lp::Basis{});
         const lp::Solution s = session.solve();
         if (s.status != lp::Status::Optimal) {
-            range.reset();
+            range = DensityRange{};
             break;
         }
-        (least ? range->first : range->second) = least ? s.objective : top - s.objective;
+        (least ? range.least : range.greatest) = least ? s.objective : top - s.objective;
     }
     for (int j = 0; j < session.model().columns(); ++j) session.setCost(j, cost[static_cast<std::size_t>(j)]);
     return range;
@@ -683,20 +688,26 @@ Walk walk(const PlanRequest& request, DensityLps& lps, double lo, double hi) {
     // No ration reaches a density outside what the catalogue can mix under
     // the rows that do not move with c: the walk starts and ends there
     // instead of probing infeasible densities.
-    lps.solves += 2;
-    const std::optional<std::pair<double, double>> reach =
-        reachableDensity(request, lps.session, lps.built.column, movingRows);
-    if (!reach) return w;
-    lo = std::max(lo, reach->first);
-    hi = std::min(hi, reach->second);
+    DensityRange reach;
+    if (request.densityRange) {
+        reach = *request.densityRange;
+    } else {
+        lps.solves += 2;
+        reach = reachableDensity(request, lps.session, lps.built.column, movingRows);
+    }
+    if (!reach.any) return w;
+    lo = std::max(lo, reach.least);
+    hi = std::min(hi, reach.greatest);
     if (lo > hi) return w;
     const double step = (hi - lo) / WALK_STEPS;
     const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
-    double c = lo;
+    // At the least density itself the LP is degenerate and may be found
+    // infeasible within the solver's tolerance: the walk starts a nudge in.
+    double c = lo == reach.least ? std::min(hi, lo + nudge) : lo;
     // From the slack basis: with prices of at least 0 it is dual feasible,
     // where the basis the range was found with is not.
     const lp::Basis slack;
-    DensityLp cur = solve(lo, &slack);
+    DensityLp cur = solve(c, &slack);
     lp::Basis lastBasis;
     while (c <= hi) {
         if (!cur.feasible) {
@@ -1180,6 +1191,12 @@ std::vector<PlanBoundReport> boundReports(const Built& at, const DensityLp& fina
 }
 
 } // namespace
+
+DensityRange RationPlanner::densityRange(const PlanRequest& request) {
+    Built built = build(request, {}, {0.0});
+    lp::Session session(std::move(built.model));
+    return reachableDensity(request, session, built.column, built.moving);
+}
 
 PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
     if (!request.confidence) return planOnce(request, groups, nullptr);
