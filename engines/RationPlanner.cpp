@@ -611,33 +611,30 @@ DensityLp solveWith(const PlanRequest& request, const std::vector<PlanGroup>& gr
     return out;
 }
 
-// The densities the catalogue can mix under the rows that do not move with
-// c, on the session's model: its moving rows are left free and its costs as
-// they were.
-DensityRange reachableDensity(const PlanRequest& request, lp::Session& session, const std::vector<int>& column,
+// The densities the catalogue can mix under the rows of `model` that do
+// not move with c: two LPs on a copy with the moving rows left free.
+DensityRange reachableDensity(const PlanRequest& request, lp::Model model, const std::vector<int>& column,
                               const std::vector<int>& moving) {
-    const std::vector<double> cost = session.model().cost();
-    for (int row : moving) session.setRowBounds(row, -lp::INF, lp::INF);
+    for (int row : moving) model.setRowBounds(row, -lp::INF, lp::INF);
     // The shares sum to 1, so the greatest density is top minus the least of
-    // (top - NEm): costs of at least 0 keep the slack basis dual feasible,
-    // and each LP is a plain dual simplex from it.
+    // (top - NEm), and both LPs have costs of at least 0.
     double top = 0.0;
     for (std::size_t i = 0; i < request.feeds.size(); ++i)
         if (column[i] >= 0) top = std::max(top, request.feeds[i].nemMcalKg);
+    // Scaled, Clp has been seen to call these optimal while the unscaled
+    // model kept a dual infeasibility (its secondary status 3), so that the
+    // certificate failed and every method ran: unscaled primal goes first.
+    lp::SolveOptions options;
+    options.ladder = {lp::Method::PrimalUnscaled, lp::Method::Dual, lp::Method::Primal};
     DensityRange range;
     range.any = true;
     for (const bool least : {true, false}) {
         for (std::size_t i = 0; i < request.feeds.size(); ++i)
-            if (column[i] >= 0) session.setCost(column[i], least ? request.feeds[i].nemMcalKg : top - request.feeds[i].nemMcalKg);
-        session.setBasis(lp::Basis{});
-        const lp::Solution s = session.solve();
-        if (s.status != lp::Status::Optimal) {
-            range = DensityRange{};
-            break;
-        }
+            if (column[i] >= 0) model.setCost(column[i], least ? request.feeds[i].nemMcalKg : top - request.feeds[i].nemMcalKg);
+        const lp::Solution s = lp::solve(model, options);
+        if (s.status != lp::Status::Optimal) return DensityRange{};
         (least ? range.least : range.greatest) = least ? s.objective : top - s.objective;
     }
-    for (int j = 0; j < session.model().columns(); ++j) session.setCost(j, cost[static_cast<std::size_t>(j)]);
     return range;
 }
 
@@ -693,7 +690,7 @@ Walk walk(const PlanRequest& request, DensityLps& lps, double lo, double hi) {
         reach = *request.densityRange;
     } else {
         lps.solves += 2;
-        reach = reachableDensity(request, lps.session, lps.built.column, movingRows);
+        reach = reachableDensity(request, lps.session.model(), lps.built.column, movingRows);
     }
     if (!reach.any) return w;
     lo = std::max(lo, reach.least);
@@ -1194,8 +1191,7 @@ std::vector<PlanBoundReport> boundReports(const Built& at, const DensityLp& fina
 
 DensityRange RationPlanner::densityRange(const PlanRequest& request) {
     Built built = build(request, {}, {0.0});
-    lp::Session session(std::move(built.model));
-    return reachableDensity(request, session, built.column, built.moving);
+    return reachableDensity(request, built.model, built.column, built.moving);
 }
 
 PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
