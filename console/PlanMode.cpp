@@ -240,6 +240,8 @@ HerdPlan planHerd(PlanRequest request, HerdGroups herd) {
     h.request = std::move(request);
     h.herd = std::move(herd);
     h.asFedKgPerDay.assign(h.request.feeds.size(), 0.0);
+    // The same for every pen: worked out once.
+    h.request.densityRange = RationPlanner::densityRange(h.request);
     std::map<std::string, std::vector<std::size_t>> byPen;
     for (std::size_t g = 0; g < h.herd.groups.size(); ++g) byPen[h.herd.groups[g].pen].push_back(g);
     for (const auto& [pen, indices] : byPen) {

@@ -22,14 +22,53 @@ constexpr double EBW_PER_SBW = 0.891;
 // more than steers and heifers.
 constexpr double NEM_MAINTENANCE = 0.077;
 constexpr double BULL_FACTOR = 1.15;
+// NASEM (2016): the exponents of the RE equation and of its published
+// inverse, and the metabolic weight's.
+constexpr double METABOLIC_EXPONENT = 0.75;
+constexpr double RE_GAIN_EXPONENT = 1.097;
+constexpr double SWG_RE_EXPONENT = 0.9116;
+constexpr double SWG_WEIGHT_EXPONENT = -0.6837;
 
-constexpr double GRID_STEP = 0.005; // Mcal/kg, the density scan
+// Mcal/kg, the density scans. The gain curve is smooth, rising to one peak
+// and falling beyond it, so a scan this coarse cannot step over the peak or
+// the first density that reaches a gain; golden section and bisection then
+// narrow to machine precision.
+constexpr double GRID_STEP = 0.05;
+constexpr int NARROWING_STEPS = 80;
 
 bool finitePositive(double x) { return std::isfinite(x) && x > 0.0; }
 
 // The gain at density c under the rule, for the scans below.
 double gainAt(const AnimalDescription& animal, double c, const IntakeRule& rule) {
     return GrowthModel::predictGainAtIntake(animal, c, rule).adgKg;
+}
+
+// NASEM (2016): RE = 0.0635 x EQEBW^0.75 x EBG^1.097, from EQEBW^0.75.
+double retainedEnergy(double eqebwPower, double ebgKg) { return 0.0635 * eqebwPower * std::pow(ebgKg, RE_GAIN_EXPONENT); }
+
+// NASEM (2016): SWG = 13.91 x RE^0.9116 x EQSBW^-0.6837, the published
+// inverse, from EQSBW^-0.6837; it is not the exact inverse of the RE
+// equation.
+double shrunkGain(double eqsbwPower, double reMcal) { return 13.91 * std::pow(reMcal, SWG_RE_EXPONENT) * eqsbwPower; }
+
+// The predicted gain at density c (> 0), with the ME density c stands for
+// already solved: a projection keeps c for its days.
+GainPrediction gainOnDensity(const AnimalFactors& animal, double c, double me, double dmiKg) {
+    GainPrediction p;
+    p.nemDensity = c;
+    p.meDensity = me;
+    p.negDensity = GrowthModel::negFromMe(me);
+    p.dmiKg = std::max(dmiKg, 0.0);
+    p.feedForMaintenanceKg = animal.nemRequiredMcal / c;
+    if (p.dmiKg <= p.feedForMaintenanceKg) {
+        p.energyDeficitMcal = (p.feedForMaintenanceKg - p.dmiKg) * c;
+        return p;
+    }
+    // NASEM (2016): what is eaten beyond maintenance feed is retained at the
+    // ration's NEg; gain from the published SWG form.
+    p.reMcal = std::max((p.dmiKg - p.feedForMaintenanceKg) * p.negDensity, 0.0);
+    if (p.reMcal > 0.0) p.adgKg = shrunkGain(animal.eqsbwPower, p.reMcal) / SHRINK;
+    return p;
 }
 
 } // namespace
@@ -53,47 +92,62 @@ AnimalWeights GrowthModel::weights(const AnimalDescription& animal) {
     return w;
 }
 
-double GrowthModel::nemRequiredMcal(const AnimalDescription& animal) {
-    if (!checkAnimal(animal).empty()) return 0.0;
+double GrowthModel::nemRequiredMcal(const AnimalDescription& animal) { return factors(animal).nemRequiredMcal; }
+
+AnimalFactors GrowthModel::factors(const AnimalDescription& animal) {
+    AnimalFactors f;
+    if (!checkAnimal(animal).empty()) return f;
+    f.valid = true;
+    f.weights = weights(animal);
+    f.sbwPower = std::pow(f.weights.sbwKg, METABOLIC_EXPONENT);
+    f.eqebwPower = std::pow(f.weights.eqebwKg, METABOLIC_EXPONENT);
+    f.eqsbwPower = std::pow(f.weights.eqsbwKg, SWG_WEIGHT_EXPONENT);
     const double sex = animal.sex == AnimalSex::Bull ? BULL_FACTOR : 1.0;
     // NASEM (2016): NEm = 0.077 x SBW^0.75 x BE x S.
-    return NEM_MAINTENANCE * std::pow(SHRINK * animal.weightKg, 0.75) * animal.breedFactor * sex;
+    f.nemRequiredMcal = NEM_MAINTENANCE * f.sbwPower * animal.breedFactor * sex;
+    return f;
 }
 
 double GrowthModel::retainedEnergyMcal(double eqsbwKg, double adgKg) {
     if (!finitePositive(eqsbwKg) || !finitePositive(adgKg)) return 0.0;
-    const double ebg = EBG_PER_SWG * SHRINK * adgKg;
-    // NASEM (2016): RE = 0.0635 x EQEBW^0.75 x EBG^1.097.
-    return 0.0635 * std::pow(EBW_PER_SBW * eqsbwKg, 0.75) * std::pow(ebg, 1.097);
+    return retainedEnergy(std::pow(EBW_PER_SBW * eqsbwKg, METABOLIC_EXPONENT), EBG_PER_SWG * SHRINK * adgKg);
 }
 
 double GrowthModel::shrunkGainFromEnergy(double eqsbwKg, double reMcal) {
     if (!finitePositive(eqsbwKg) || !finitePositive(reMcal)) return 0.0;
-    // NASEM (2016): SWG = 13.91 x RE^0.9116 x EQSBW^-0.6837, the published
-    // inverse; it is not the exact inverse of the RE equation.
-    return 13.91 * std::pow(reMcal, 0.9116) * std::pow(eqsbwKg, -0.6837);
+    return shrunkGain(std::pow(eqsbwKg, SWG_WEIGHT_EXPONENT), reMcal);
 }
 
 GrowthRequirement GrowthModel::requirement(const AnimalDescription& animal, double adgKg) {
+    const std::string refused = checkAnimal(animal);
+    if (!refused.empty()) {
+        GrowthRequirement r;
+        r.message = refused;
+        return r;
+    }
+    return requirement(factors(animal), adgKg);
+}
+
+GrowthRequirement GrowthModel::requirement(const AnimalFactors& animal, double adgKg) {
     GrowthRequirement r;
-    r.message = checkAnimal(animal);
+    if (!animal.valid) r.message = "hewan tidak dapat dimodelkan";
     if (r.message.empty() && !finitePositive(adgKg)) r.message = "pertambahan bobot harus angka di atas 0 (kg/hari)";
     if (!r.message.empty()) return r;
 
     r.valid = true;
-    r.weights = weights(animal);
+    r.weights = animal.weights;
     r.adgKg = adgKg;
     r.swgKg = SHRINK * adgKg;
     r.ebgKg = EBG_PER_SWG * r.swgKg;
-    r.nemRequiredMcal = nemRequiredMcal(animal);
-    r.reRequiredMcal = retainedEnergyMcal(r.weights.eqsbwKg, adgKg);
+    r.nemRequiredMcal = animal.nemRequiredMcal;
+    r.reRequiredMcal = retainedEnergy(animal.eqebwPower, r.ebgKg);
     // NRC (1996), kept by NASEM (2016): NPg = SWG x (268 - 29.4 x RE/SWG) g/d.
     r.npgG = r.swgKg * (268.0 - 29.4 * r.reRequiredMcal / r.swgKg);
     // NRC (1996): efficiency of MP use for gain falls with weight, 0.492 from
     // 300 kg EQSBW on.
     r.mpEfficiency = r.weights.eqsbwKg <= 300.0 ? 0.834 - 0.00114 * r.weights.eqsbwKg : 0.492;
     // NRC (1996): maintenance 3.8 g MP per kg SBW^0.75.
-    r.mpRequiredG = 3.8 * std::pow(r.weights.sbwKg, 0.75) + std::max(r.npgG, 0.0) / r.mpEfficiency;
+    r.mpRequiredG = 3.8 * animal.sbwPower + std::max(r.npgG, 0.0) / r.mpEfficiency;
     // NRC (1996): Ca 15.4 mg/kg SBW plus 7.1 g per 100 g NPg, absorbed at
     // 50 %; P 16 mg/kg SBW plus 3.9 g per 100 g NPg, absorbed at 68 %.
     r.caRequiredG = (0.0154 * r.weights.sbwKg + 0.071 * std::max(r.npgG, 0.0)) / 0.5;
@@ -158,23 +212,12 @@ double GrowthModel::intakeKg(const AnimalDescription& animal, double c, const In
 }
 
 GainPrediction GrowthModel::predictGain(const AnimalDescription& animal, double c, double dmiKg) {
-    GainPrediction p;
-    if (!checkAnimal(animal).empty() || !finitePositive(c) || !std::isfinite(dmiKg)) return p;
-    p.nemDensity = c;
-    p.meDensity = meFromNem(c);
-    p.negDensity = negFromMe(p.meDensity);
-    p.dmiKg = std::max(dmiKg, 0.0);
-    const double nem = nemRequiredMcal(animal);
-    p.feedForMaintenanceKg = nem / c;
-    if (p.dmiKg <= p.feedForMaintenanceKg) {
-        p.energyDeficitMcal = (p.feedForMaintenanceKg - p.dmiKg) * c;
-        return p;
-    }
-    // NASEM (2016): what is eaten beyond maintenance feed is retained at the
-    // ration's NEg; gain from the published SWG form.
-    p.reMcal = std::max((p.dmiKg - p.feedForMaintenanceKg) * p.negDensity, 0.0);
-    p.adgKg = shrunkGainFromEnergy(weights(animal).eqsbwKg, p.reMcal) / SHRINK;
-    return p;
+    return predictGain(factors(animal), c, dmiKg);
+}
+
+GainPrediction GrowthModel::predictGain(const AnimalFactors& animal, double c, double dmiKg) {
+    if (!animal.valid || !finitePositive(c) || !std::isfinite(dmiKg)) return GainPrediction{};
+    return gainOnDensity(animal, c, meFromNem(c), dmiKg);
 }
 
 GainPrediction GrowthModel::predictGainAtIntake(const AnimalDescription& animal, double c, const IntakeRule& rule) {
@@ -199,13 +242,25 @@ DensityForGain GrowthModel::peakGain(const AnimalDescription& animal, const Inta
     double lo = C_MIN + std::max(best - 1, 0) * GRID_STEP;
     double hi = C_MIN + std::min(best + 1, steps) * GRID_STEP;
     const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
-    for (int i = 0; i < 60 && bestGain > 0.0; ++i) {
-        const double a = hi - ratio * (hi - lo);
-        const double b = lo + ratio * (hi - lo);
-        if (gainAt(animal, a, rule) < gainAt(animal, b, rule))
-            lo = a;
-        else
-            hi = b;
+    if (bestGain > 0.0) {
+        // Each step keeps one inner point and its gain.
+        double a = hi - ratio * (hi - lo), b = lo + ratio * (hi - lo);
+        double ga = gainAt(animal, a, rule), gb = gainAt(animal, b, rule);
+        for (int i = 0; i < NARROWING_STEPS && hi - lo > 1e-13; ++i) {
+            if (ga < gb) {
+                lo = a;
+                a = b;
+                ga = gb;
+                b = lo + ratio * (hi - lo);
+                gb = gainAt(animal, b, rule);
+            } else {
+                hi = b;
+                b = a;
+                gb = ga;
+                a = hi - ratio * (hi - lo);
+                ga = gainAt(animal, a, rule);
+            }
+        }
     }
     d.peakNemDensity = bestGain > 0.0 ? 0.5 * (lo + hi) : C_MIN + best * GRID_STEP;
     d.peakAdgKg = std::max(gainAt(animal, d.peakNemDensity, rule), bestGain);
@@ -230,7 +285,7 @@ DensityForGain GrowthModel::densityForGain(const AnimalDescription& animal, doub
             }
             lo = c;
         }
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < NARROWING_STEPS && hi - lo > 1e-14; ++i) {
             const double mid = 0.5 * (lo + hi);
             (gainAt(animal, mid, rule) >= adgKg ? hi : lo) = mid;
         }
@@ -267,8 +322,11 @@ GrowthProjection GrowthModel::project(const AnimalDescription& animal, double ta
     AnimalDescription day = animal;
     day.matureWeightKg = std::max(animal.matureWeightKg, targetWeightKg);
     p.weightKg.push_back(day.weightKg);
+    const bool density = finitePositive(c);
+    const double me = density ? meFromNem(c) : 0.0;
     while (day.weightKg < targetWeightKg && p.daysToTarget < PROJECTION_HORIZON_DAYS) {
-        const GainPrediction g = predictGainAtIntake(day, c, rule);
+        const GainPrediction g =
+            density ? gainOnDensity(factors(day), c, me, intakeKg(day, c, rule)) : GainPrediction{};
         p.dryMatterKg += g.dmiKg;
         p.feedCost += g.dmiKg * feedCostPerKgDm;
         p.totalCost += g.dmiKg * feedCostPerKgDm + nonFeedCostPerDay;

@@ -48,6 +48,17 @@ struct GrowthRequirement {
     double pRequiredG = 0.0;
 };
 
+// The factors of the equations that depend on the animal alone, worked out
+// once for a search that asks about one animal at many densities or gains.
+struct AnimalFactors {
+    bool valid = false;  // false for an animal checkAnimal refuses
+    AnimalWeights weights;
+    double nemRequiredMcal = 0.0;
+    double sbwPower = 0.0;    // SBW^0.75
+    double eqebwPower = 0.0;  // EQEBW^0.75
+    double eqsbwPower = 0.0;  // EQSBW^-0.6837
+};
+
 // What a ration of NEm density c (Mcal/kg DM) gives at one intake.
 struct GainPrediction {
     double nemDensity = 0.0;
@@ -111,8 +122,11 @@ public:
     static double retainedEnergyMcal(double eqsbwKg, double adgKg);
     static double shrunkGainFromEnergy(double eqsbwKg, double reMcal);
 
+    static AnimalFactors factors(const AnimalDescription& animal);
+
     // Requirement at a full-weight gain; adgKg must be above 0.
     static GrowthRequirement requirement(const AnimalDescription& animal, double adgKg);
+    static GrowthRequirement requirement(const AnimalFactors& animal, double adgKg);
 
     // Energy of a feed from its TDN (% DM), and the density cubics. ME from
     // NEm solves the cubic (it rises monotonically); 0 for NaN.
@@ -128,6 +142,7 @@ public:
     static double intakeKg(const AnimalDescription& animal, double nemDensity, const IntakeRule& rule);
 
     static GainPrediction predictGain(const AnimalDescription& animal, double nemDensity, double dmiKg);
+    static GainPrediction predictGain(const AnimalFactors& animal, double nemDensity, double dmiKg);
     static GainPrediction predictGainAtIntake(const AnimalDescription& animal, double nemDensity,
                                               const IntakeRule& rule);
 

@@ -65,22 +65,85 @@ std::optional<double> plannedGain(const PlanRequest& request, const PlanGroup& g
     return adg;
 }
 
-// The right-hand sides that move with c: the NEm row, then per group MP, Ca
-// and P (per kg DM at the group's intake). Nothing where a group has no
-// intake or no gain.
+// The objective for a pen eating dmKg DM and gaining gainKg a day over its
+// head count, at a cost per kg DM.
+double objectiveOf(const PlanRequest& request, double head, double dmKg, double gainKg, double costPerKgDm) {
+    if (!std::isfinite(costPerKgDm)) return INF;
+    const double feed = costPerKgDm * dmKg;
+    const double total = feed + head * request.nonFeedCostPerHeadDay;
+    switch (request.objective) {
+    case PlanObjective::Target: return feed;
+    case PlanObjective::GainCost: return gainKg > 0.0 ? total / gainKg : INF;
+    case PlanObjective::Profit: return total - gainKg * request.pricePerKgLive;
+    }
+    return INF;
+}
+
+// The growth model's side of the search at one density: the right-hand
+// sides that move with c (the NEm row, then per group MP, Ca and P per kg
+// DM at the group's intake), and the pen's intake and gain that the
+// objective prices. A target plan holds every group at its class's gain,
+// so its requirements do not depend on c and are worked out once.
+class DensityTerms {
+public:
+    DensityTerms(const PlanRequest& request, const std::vector<PlanGroup>& groups)
+        : request_(request), groups_(groups) {
+        for (const PlanGroup& g : groups) {
+            head_ += g.head;
+            if (request.objective == PlanObjective::Target)
+                fixed_.push_back(GrowthModel::requirement(g.animal, g.targetAdgKg));
+            else
+                factors_.push_back(GrowthModel::factors(g.animal));
+        }
+    }
+
+    // The moving bounds at c into b; false where a group has no intake or
+    // no gain.
+    bool at(double c, std::vector<double>& b) {
+        b.assign(1, c);
+        dmKg_ = 0.0;
+        gainKg_ = 0.0;
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            const PlanGroup& g = groups_[k];
+            double dmi = 0.0, adg = 0.0;
+            GrowthRequirement atGain;
+            const GrowthRequirement* r = &atGain;
+            if (fixed_.empty()) {
+                const GainPrediction p =
+                    GrowthModel::predictGain(factors_[k], c, GrowthModel::intakeKg(g.animal, c, g.intake));
+                dmi = p.dmiKg;
+                adg = p.adgKg;
+                if (!(adg > 0.0)) return false;
+                atGain = GrowthModel::requirement(factors_[k], adg);
+            } else {
+                dmi = GrowthModel::intakeKg(g.animal, c, g.intake);
+                r = &fixed_[k];
+            }
+            if (!r->valid || !(dmi > 0.0)) return false;
+            b.push_back(r->mpRequiredG / dmi);                // g MP per kg DM
+            b.push_back(r->caRequiredG / (CP_G_PER_PCT * dmi)); // % of DM
+            b.push_back(r->pRequiredG / (CP_G_PER_PCT * dmi));
+            dmKg_ += g.head * dmi;
+            gainKg_ += g.head * adg;
+        }
+        return true;
+    }
+
+    // The objective at the density of the last successful at().
+    double objective(double costPerKgDm) const { return objectiveOf(request_, head_, dmKg_, gainKg_, costPerKgDm); }
+
+private:
+    const PlanRequest& request_;
+    const std::vector<PlanGroup>& groups_;
+    std::vector<GrowthRequirement> fixed_;  // a target plan's, per group
+    std::vector<AnimalFactors> factors_;    // otherwise
+    double head_ = 0.0, dmKg_ = 0.0, gainKg_ = 0.0;
+};
+
 std::optional<std::vector<double>> movingBounds(const PlanRequest& request, const std::vector<PlanGroup>& groups,
                                                 double c) {
-    std::vector<double> b{c};
-    for (const PlanGroup& g : groups) {
-        const std::optional<double> adg = plannedGain(request, g, c);
-        if (!adg) return std::nullopt;
-        const GrowthRequirement r = GrowthModel::requirement(g.animal, *adg);
-        const double dmi = GrowthModel::intakeKg(g.animal, c, g.intake);
-        if (!r.valid || !(dmi > 0.0)) return std::nullopt;
-        b.push_back(r.mpRequiredG / dmi);                // g MP per kg DM
-        b.push_back(r.caRequiredG / (CP_G_PER_PCT * dmi)); // % of DM
-        b.push_back(r.pRequiredG / (CP_G_PER_PCT * dmi));
-    }
+    std::vector<double> b;
+    if (!DensityTerms(request, groups).at(c, b)) return std::nullopt;
     return b;
 }
 
@@ -102,11 +165,11 @@ struct MarginRow {
 
 // The moving rows at the bounds b: the density row held at exactly c, the
 // requirement rows' minimums.
-void setMovingBounds(lp::Session& session, const std::vector<int>& moving, const std::vector<int>& slot,
-                     const std::vector<double>& b) {
+template <typename Lp>  // lp::Session or lp::Model
+void setMovingBounds(Lp& lp, const std::vector<int>& moving, const std::vector<int>& slot, const std::vector<double>& b) {
     for (std::size_t k = 0; k < moving.size(); ++k) {
         const double v = b[static_cast<std::size_t>(slot[k])];
-        session.setRowBounds(moving[k], v, slot[k] == 0 ? v : lp::INF);
+        lp.setRowBounds(moving[k], v, slot[k] == 0 ? v : lp::INF);
     }
 }
 
@@ -312,7 +375,9 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
 // fixed by the rows held at a bound, B x_B = bound(c) - N x_N. Only the
 // moving bounds change with c, so one factorisation serves the whole piece:
 // the basis stays optimal (its duals do not depend on c) exactly while the
-// x it gives stays within the column and row bounds.
+// x it gives stays within the column and row bounds. On one basis x, the
+// row activities and the cost are affine in the moving bounds, so their
+// slopes are worked out once and every point of the piece is a few sums.
 class BasisSystem {
 public:
     bool prepare(const lp::Model& model, const lp::Solution& solution, const std::vector<int>& moving,
@@ -325,7 +390,6 @@ public:
         colHi_ = model.colUpper();
         rowLo_ = model.rowLower();
         rowHi_ = model.rowUpper();
-        cost_ = model.cost();
         moving_ = moving;
         slots_ = slots;
         basicCols_.clear();
@@ -351,8 +415,172 @@ public:
             tightUpper_.push_back(std::abs(r - rowHi_[static_cast<std::size_t>(i)]) <
                                   std::abs(r - rowLo_[static_cast<std::size_t>(i)]));
         }
+        cost_ = model.cost();
+        if (!factor()) return ok_ = false;
+        // The system must give back the solver's own answer.
+        for (int j = 0; j < n_; ++j)
+            if (std::abs(x0_[static_cast<std::size_t>(j)] - solution.x[static_cast<std::size_t>(j)]) > 1e-6) return ok_ = false;
+        slopes();
+        return ok_ = true;
+    }
+
+    // One dual simplex pivot from this basis to the LP `at`: this model with
+    // the moving bounds moved past the piece's end. The basic value furthest
+    // outside its bounds leaves; the ratio test picks what enters so that
+    // every reduced cost keeps its sign. The answer only when it certifies
+    // on `at`; a tie, a degenerate step or two values leaving at once end
+    // in none, and the solver is asked instead.
+    std::optional<lp::Solution> pivotPast(const lp::Model& at) const {
+        if (!ok_) return std::nullopt;
+        BasisSystem s = *this;
+        s.rowLo_ = at.rowLower();
+        s.rowHi_ = at.rowUpper();
+        s.x0_ = s.fixed_;
+        s.scatter(s.solve(s.tightBounds()), s.x0_);
+        // The leaving value: a basic column (place >= 0) or a row whose
+        // activity is basic (row >= 0), and the way it must move.
+        constexpr double TOL = 1e-7;
+        int place = -1, row = -1;
+        double worst = TOL, target = 0.0;
+        for (int c = 0; c < k_; ++c) {
+            const auto j = static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)]);
+            const double v = s.x0_[j];
+            for (const double excess : {colLo_[j] - v, v - colHi_[j]})
+                if (excess > worst) {
+                    worst = excess;
+                    place = c;
+                    row = -1;
+                    target = excess == colLo_[j] - v ? colLo_[j] : colHi_[j];
+                }
+        }
+        std::vector<bool> tight(static_cast<std::size_t>(m_), false);
+        for (int i : tightRows_) tight[static_cast<std::size_t>(i)] = true;
+        for (int i = 0; i < m_; ++i) {
+            if (tight[static_cast<std::size_t>(i)]) continue;
+            double r = 0.0;
+            for (int j = 0; j < n_; ++j) r += a_[idx(i, j)] * s.x0_[static_cast<std::size_t>(j)];
+            const double lo = s.rowLo_[static_cast<std::size_t>(i)], hi = s.rowHi_[static_cast<std::size_t>(i)];
+            for (const double excess : {lo - r, r - hi})
+                if (excess > worst * (1.0 + std::abs(r))) {
+                    worst = excess / (1.0 + std::abs(r));
+                    place = -1;
+                    row = i;
+                    target = excess == lo - r ? lo : hi;
+                }
+        }
+        if (place < 0 && row < 0) return std::nullopt;
+        // It must rise (+1) or fall (-1) to its bound.
+        const double way = place >= 0 ? (target == colLo_[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(place)])] ? 1.0 : -1.0)
+                                      : (target == s.rowLo_[static_cast<std::size_t>(row)] ? 1.0 : -1.0);
+
+        // Its change per unit rise of each nonbasic column and of each tight
+        // row's activity, through w = M^-T e_place or M^-T A[row, basic].
+        std::vector<double> rhs(static_cast<std::size_t>(k_), 0.0);
+        if (place >= 0) {
+            rhs[static_cast<std::size_t>(place)] = 1.0;
+        } else {
+            for (int c = 0; c < k_; ++c) rhs[static_cast<std::size_t>(c)] = a_[idx(row, basicCols_[static_cast<std::size_t>(c)])];
+        }
+        const std::vector<double> w = solveTransposed(rhs);
+        const std::vector<double> y = solveTransposed(basicCosts());
+        // The ratio test over what may enter: the least |reduced cost| /
+        // |change| among those whose move brings the leaving value back.
+        std::vector<bool> basic(static_cast<std::size_t>(n_), false);
+        for (int j : basicCols_) basic[static_cast<std::size_t>(j)] = true;
+        int enterColumn = -1, enterTight = -1;
+        double bestRatio = INF, bestAlpha = 0.0;
+        auto consider = [&](double alpha, double reduced, bool atLower, int column, int tightPlace) {
+            if (std::abs(alpha) < 1e-9 || way * alpha * (atLower ? 1.0 : -1.0) <= 0.0) return;
+            const double ratio = std::abs(reduced) / std::abs(alpha);
+            if (ratio < bestRatio - 1e-12 || (ratio <= bestRatio + 1e-12 && std::abs(alpha) > bestAlpha)) {
+                bestRatio = ratio;
+                bestAlpha = std::abs(alpha);
+                enterColumn = column;
+                enterTight = tightPlace;
+            }
+        };
+        for (int j = 0; j < n_; ++j) {
+            const auto jj = static_cast<std::size_t>(j);
+            if (basic[jj] || colLo_[jj] == colHi_[jj]) continue;
+            double wa = 0.0, reduced = cost_[jj];
+            for (int r = 0; r < k_; ++r) {
+                const double entry = a_[idx(tightRows_[static_cast<std::size_t>(r)], j)];
+                wa += w[static_cast<std::size_t>(r)] * entry;
+                reduced -= y[static_cast<std::size_t>(r)] * entry;
+            }
+            const double alpha = place >= 0 ? -wa : a_[idx(row, j)] - wa;
+            consider(alpha, reduced, s.fixed_[jj] == colLo_[jj], j, -1);
+        }
+        for (int r = 0; r < k_; ++r) {
+            const auto i = static_cast<std::size_t>(tightRows_[static_cast<std::size_t>(r)]);
+            if (s.rowLo_[i] == s.rowHi_[i]) continue;
+            consider(w[static_cast<std::size_t>(r)], y[static_cast<std::size_t>(r)], !tightUpper_[static_cast<std::size_t>(r)], -1, r);
+        }
+        if (enterColumn < 0 && enterTight < 0) return std::nullopt;
+
+        // The new basis.
+        if (place >= 0) {
+            s.fixed_[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(place)])] = target;
+            if (enterColumn >= 0) {
+                s.basicCols_[static_cast<std::size_t>(place)] = enterColumn;
+            } else {
+                s.basicCols_.erase(s.basicCols_.begin() + place);
+                s.tightRows_.erase(s.tightRows_.begin() + enterTight);
+                s.tightUpper_.erase(s.tightUpper_.begin() + enterTight);
+            }
+        } else if (enterColumn >= 0) {
+            s.tightRows_.push_back(row);
+            s.tightUpper_.push_back(way < 0.0);
+            s.basicCols_.push_back(enterColumn);
+        } else {
+            s.tightRows_[static_cast<std::size_t>(enterTight)] = row;
+            s.tightUpper_[static_cast<std::size_t>(enterTight)] = way < 0.0;
+        }
+        if (enterColumn >= 0) s.fixed_[static_cast<std::size_t>(enterColumn)] = 0.0;
+        if (!s.factor()) return std::nullopt;
+        return s.certified(at);
+    }
+
+    bool ok() const { return ok_; }
+
+    // Whether the basis is still feasible at the moving bounds b.
+    bool feasibleAt(const std::vector<double>& b) const {
+        // The solver's own answers sit within its primal tolerance.
+        constexpr double TOL = 1e-7;
+        for (int j : basicCols_) {
+            const double v = affine(x0_, dx_, n_, j, b);
+            if (v < colLo_[static_cast<std::size_t>(j)] - TOL || v > colHi_[static_cast<std::size_t>(j)] + TOL) return false;
+        }
+        for (int i = 0; i < m_; ++i) {
+            const double r = affine(r0_, dr_, m_, i, b);
+            double lo = rowLo_[static_cast<std::size_t>(i)], hi = rowHi_[static_cast<std::size_t>(i)];
+            if (const int s = slotOfRow_[static_cast<std::size_t>(i)]; s >= 0) {
+                lo = b[static_cast<std::size_t>(s)];
+                if (rowLo_[static_cast<std::size_t>(i)] == rowHi_[static_cast<std::size_t>(i)]) hi = lo;
+            }
+            const double tol = TOL * (1.0 + std::abs(r));
+            if (r < lo - tol || r > hi + tol) return false;
+        }
+        return true;
+    }
+
+    // The cost per kg DM at the moving bounds b.
+    double costAt(const std::vector<double>& b) const {
+        double total = cost0_;
+        for (std::size_t s = 0; s < b0_.size(); ++s) total += dcost_[s] * (b[s] - b0_[s]);
+        return total;
+    }
+
+private:
+    std::size_t idx(int row, int column) const { return static_cast<std::size_t>(row) * n_ + column; }
+    double& at(int r, int c) { return lu_[static_cast<std::size_t>(r * k_ + c)]; }
+    double at(int r, int c) const { return lu_[static_cast<std::size_t>(r * k_ + c)]; }
+
+    // LU of M = A[tight rows, basic columns] with row pivoting, and x at the
+    // stored bounds; false when M is not square or is singular.
+    bool factor() {
         k_ = static_cast<int>(basicCols_.size());
-        if (k_ != static_cast<int>(tightRows_.size())) return ok_ = false;
+        if (k_ != static_cast<int>(tightRows_.size())) return false;
         lu_.assign(static_cast<std::size_t>(k_) * k_, 0.0);
         for (int r = 0; r < k_; ++r)
             for (int c = 0; c < k_; ++c) lu_[static_cast<std::size_t>(r * k_ + c)] = a_[idx(tightRows_[r], basicCols_[c])];
@@ -361,7 +589,7 @@ public:
             int best = c;
             for (int r = c + 1; r < k_; ++r)
                 if (std::abs(at(r, c)) > std::abs(at(best, c))) best = r;
-            if (std::abs(at(best, c)) < 1e-12) return ok_ = false;
+            if (std::abs(at(best, c)) < 1e-12) return false;
             piv_[static_cast<std::size_t>(c)] = best;
             if (best != c)
                 for (int q = 0; q < k_; ++q) std::swap(at(best, q), at(c, q));
@@ -370,72 +598,128 @@ public:
                 for (int q = c + 1; q < k_; ++q) at(r, q) -= at(r, c) * at(c, q);
             }
         }
-        // The system must give back the solver's own answer.
-        const std::vector<double> x = solve(boundsNow());
-        for (int j = 0; j < n_; ++j)
-            if (std::abs(x[static_cast<std::size_t>(j)] - solution.x[static_cast<std::size_t>(j)]) > 1e-6) return ok_ = false;
-        return ok_ = true;
-    }
-
-    bool ok() const { return ok_; }
-
-    // x at the moving bounds b (same order as the moving rows).
-    std::vector<double> solveAt(const std::vector<double>& b) {
-        std::vector<double> lo = rowLo_, hi = rowHi_;
-        apply(b, lo, hi);
-        return solve(tightBounds(lo, hi));
-    }
-
-    // Whether the basis is still feasible at the moving bounds b.
-    bool feasibleAt(const std::vector<double>& b) {
-        std::vector<double> lo = rowLo_, hi = rowHi_;
-        apply(b, lo, hi);
-        const std::vector<double> x = solve(tightBounds(lo, hi));
-        // The solver's own answers sit within its primal tolerance.
-        constexpr double TOL = 1e-7;
-        for (int j : basicCols_) {
-            const double v = x[static_cast<std::size_t>(j)];
-            if (v < colLo_[static_cast<std::size_t>(j)] - TOL || v > colHi_[static_cast<std::size_t>(j)] + TOL) return false;
-        }
-        for (int i = 0; i < m_; ++i) {
-            double r = 0.0;
-            for (int j = 0; j < n_; ++j) r += a_[idx(i, j)] * x[static_cast<std::size_t>(j)];
-            const double tol = TOL * (1.0 + std::abs(r));
-            if (r < lo[static_cast<std::size_t>(i)] - tol || r > hi[static_cast<std::size_t>(i)] + tol) return false;
-        }
+        x0_ = fixed_;
+        scatter(solve(tightBounds()), x0_);
         return true;
     }
 
-    double cost(const std::vector<double>& x) const {
-        double total = 0.0;
-        for (int j = 0; j < n_; ++j) total += cost_[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
-        return total;
+    std::vector<double> basicCosts() const {
+        std::vector<double> c(static_cast<std::size_t>(k_));
+        for (int q = 0; q < k_; ++q) c[static_cast<std::size_t>(q)] = cost_[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(q)])];
+        return c;
     }
 
-private:
-    std::size_t idx(int row, int column) const { return static_cast<std::size_t>(row) * n_ + column; }
-    double& at(int r, int c) { return lu_[static_cast<std::size_t>(r * k_ + c)]; }
+    // M^-T rhs, in the order of the tight rows: P M = L U, so M^T =
+    // U^T L^T P and the swaps come last, in reverse.
+    std::vector<double> solveTransposed(std::vector<double> rhs) const {
+        for (int c = 0; c < k_; ++c) {
+            for (int q = 0; q < c; ++q) rhs[static_cast<std::size_t>(c)] -= at(q, c) * rhs[static_cast<std::size_t>(q)];
+            rhs[static_cast<std::size_t>(c)] /= at(c, c);
+        }
+        for (int c = k_ - 1; c >= 0; --c)
+            for (int r = c + 1; r < k_; ++r) rhs[static_cast<std::size_t>(c)] -= at(r, c) * rhs[static_cast<std::size_t>(r)];
+        for (int c = k_ - 1; c >= 0; --c)
+            std::swap(rhs[static_cast<std::size_t>(c)], rhs[static_cast<std::size_t>(piv_[static_cast<std::size_t>(c)])]);
+        return rhs;
+    }
 
-    void apply(const std::vector<double>& b, std::vector<double>& lo, std::vector<double>& hi) const {
+    // This basis's primal and dual answer on `model`, if it certifies there.
+    std::optional<lp::Solution> certified(const lp::Model& model) const {
+        lp::Solution out;
+        out.x = x0_;
+        out.rowDual.assign(static_cast<std::size_t>(m_), 0.0);
+        const std::vector<double> y = solveTransposed(basicCosts());
+        for (int r = 0; r < k_; ++r) out.rowDual[static_cast<std::size_t>(tightRows_[static_cast<std::size_t>(r)])] = y[static_cast<std::size_t>(r)];
+        if (!lp::certify(model, out.x, out.rowDual).ok) return std::nullopt;
+        out.rowActivity.assign(static_cast<std::size_t>(m_), 0.0);
+        out.reducedCost = cost_;
+        for (int i = 0; i < m_; ++i)
+            for (int j = 0; j < n_; ++j) {
+                out.rowActivity[static_cast<std::size_t>(i)] += a_[idx(i, j)] * out.x[static_cast<std::size_t>(j)];
+                out.reducedCost[static_cast<std::size_t>(j)] -= out.rowDual[static_cast<std::size_t>(i)] * a_[idx(i, j)];
+            }
+        out.basis.columns.assign(static_cast<std::size_t>(n_), lp::BasisStatus::AtLower);
+        out.basis.rows.assign(static_cast<std::size_t>(m_), lp::BasisStatus::Basic);
+        for (int j = 0; j < n_; ++j)
+            if (fixed_[static_cast<std::size_t>(j)] == colHi_[static_cast<std::size_t>(j)] && colHi_[static_cast<std::size_t>(j)] != colLo_[static_cast<std::size_t>(j)])
+                out.basis.columns[static_cast<std::size_t>(j)] = lp::BasisStatus::AtUpper;
+        for (int j : basicCols_) out.basis.columns[static_cast<std::size_t>(j)] = lp::BasisStatus::Basic;
+        for (int r = 0; r < k_; ++r)
+            out.basis.rows[static_cast<std::size_t>(tightRows_[static_cast<std::size_t>(r)])] =
+                tightUpper_[static_cast<std::size_t>(r)] ? lp::BasisStatus::AtUpper : lp::BasisStatus::AtLower;
+        out.objective = 0.0;
+        for (int j = 0; j < n_; ++j) out.objective += cost_[static_cast<std::size_t>(j)] * out.x[static_cast<std::size_t>(j)];
+        out.status = lp::Status::Optimal;
+        out.message = "optimal";
+        return out;
+    }
+
+    // value0[i] + the moves of the bounds times their slopes.
+    double affine(const std::vector<double>& value0, const std::vector<double>& slope, int stride, int i,
+                  const std::vector<double>& b) const {
+        double v = value0[static_cast<std::size_t>(i)];
+        for (std::size_t s = 0; s < b0_.size(); ++s)
+            v += slope[s * static_cast<std::size_t>(stride) + static_cast<std::size_t>(i)] * (b[s] - b0_[s]);
+        return v;
+    }
+
+    // The slopes of x, of the rows and of the cost along each moving bound:
+    // a tight row moves with its slot unless it sits at an upper bound that
+    // stays (only the NEm row, an equality, moves both).
+    void slopes() {
+        const std::vector<double>& cost = cost_;
+        int count = 0;
+        for (int s : slots_) count = std::max(count, s + 1);
+        const auto slotCount = static_cast<std::size_t>(count);
+        slotOfRow_.assign(static_cast<std::size_t>(m_), -1);
+        b0_.assign(slotCount, 0.0);
         for (std::size_t k = 0; k < moving_.size(); ++k) {
-            const std::size_t row = static_cast<std::size_t>(moving_[k]);
-            const bool equal = rowLo_[row] == rowHi_[row];
-            const double v = b[static_cast<std::size_t>(slots_[k])];
-            lo[row] = v;
-            if (equal) hi[row] = v;
+            slotOfRow_[static_cast<std::size_t>(moving_[k])] = slots_[k];
+            b0_[static_cast<std::size_t>(slots_[k])] = rowLo_[static_cast<std::size_t>(moving_[k])];
+        }
+        dx_.assign(slotCount * n_, 0.0);
+        dr_.assign(slotCount * m_, 0.0);
+        dcost_.assign(slotCount, 0.0);
+        for (std::size_t s = 0; s < slotCount; ++s) {
+            std::vector<double> rhs(static_cast<std::size_t>(k_), 0.0);
+            bool moves = false;
+            for (int r = 0; r < k_; ++r) {
+                const int i = tightRows_[static_cast<std::size_t>(r)];
+                const bool equal = rowLo_[static_cast<std::size_t>(i)] == rowHi_[static_cast<std::size_t>(i)];
+                if (slotOfRow_[static_cast<std::size_t>(i)] == static_cast<int>(s) &&
+                    (!tightUpper_[static_cast<std::size_t>(r)] || equal)) {
+                    rhs[static_cast<std::size_t>(r)] = 1.0;
+                    moves = true;
+                }
+            }
+            if (!moves) continue;
+            double* dx = &dx_[s * n_];
+            const std::vector<double> dxB = solve(std::move(rhs));
+            for (int c = 0; c < k_; ++c) dx[basicCols_[static_cast<std::size_t>(c)]] = dxB[static_cast<std::size_t>(c)];
+            for (int i = 0; i < m_; ++i)
+                for (int j = 0; j < n_; ++j) dr_[s * m_ + static_cast<std::size_t>(i)] += a_[idx(i, j)] * dx[j];
+            for (int j = 0; j < n_; ++j) dcost_[s] += cost[static_cast<std::size_t>(j)] * dx[j];
+        }
+        r0_.assign(static_cast<std::size_t>(m_), 0.0);
+        cost0_ = 0.0;
+        for (int j = 0; j < n_; ++j) {
+            const double x = x0_[static_cast<std::size_t>(j)];
+            cost0_ += cost[static_cast<std::size_t>(j)] * x;
+            for (int i = 0; i < m_; ++i) r0_[static_cast<std::size_t>(i)] += a_[idx(i, j)] * x;
         }
     }
-    std::vector<double> boundsNow() const { return tightBounds(rowLo_, rowHi_); }
-    std::vector<double> tightBounds(const std::vector<double>& lo, const std::vector<double>& hi) const {
+
+    std::vector<double> tightBounds() const {
         std::vector<double> rhs(static_cast<std::size_t>(k_));
         for (int r = 0; r < k_; ++r) {
             const int i = tightRows_[static_cast<std::size_t>(r)];
-            double v = tightUpper_[static_cast<std::size_t>(r)] ? hi[static_cast<std::size_t>(i)] : lo[static_cast<std::size_t>(i)];
+            double v = tightUpper_[static_cast<std::size_t>(r)] ? rowHi_[static_cast<std::size_t>(i)] : rowLo_[static_cast<std::size_t>(i)];
             for (int j = 0; j < n_; ++j) v -= a_[idx(i, j)] * fixed_[static_cast<std::size_t>(j)];
             rhs[static_cast<std::size_t>(r)] = v;
         }
         return rhs;
     }
+    // B^-1 rhs, in the order of the basic columns.
     std::vector<double> solve(std::vector<double> rhs) {
         // Whole rows were swapped while factorising, so every swap comes
         // before the forward substitution.
@@ -447,16 +731,20 @@ private:
             for (int q = c + 1; q < k_; ++q) rhs[static_cast<std::size_t>(c)] -= at(c, q) * rhs[static_cast<std::size_t>(q)];
             rhs[static_cast<std::size_t>(c)] /= at(c, c);
         }
-        std::vector<double> x = fixed_;
-        for (int c = 0; c < k_; ++c) x[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)])] = rhs[static_cast<std::size_t>(c)];
-        return x;
+        return rhs;
+    }
+    void scatter(const std::vector<double>& basic, std::vector<double>& x) const {
+        for (int c = 0; c < k_; ++c) x[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)])] = basic[static_cast<std::size_t>(c)];
     }
 
     bool ok_ = false;
     int m_ = 0, n_ = 0, k_ = 0;
     std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, cost_, fixed_, lu_;
-    std::vector<int> moving_, slots_, basicCols_, tightRows_, piv_;
+    std::vector<int> moving_, slots_, basicCols_, tightRows_, piv_, slotOfRow_;
     std::vector<bool> tightUpper_;
+    // At the bounds of the solve (b0_) and the slopes per moving bound.
+    std::vector<double> b0_, x0_, r0_, dx_, dr_, dcost_;
+    double cost0_ = 0.0;
 };
 
 // One piece of the walk: [from, to] on one optimal basis.
@@ -473,17 +761,16 @@ struct Piece {
     std::vector<int> movingSlot;
 };
 
-// The cost per kg DM inside a piece.
-double pieceCost(const PlanRequest& request, const std::vector<PlanGroup>& groups, const Piece& p, double c) {
-    const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
-    if (!b) return INF;
-    if (p.system && p.system->ok()) return p.system->cost(p.system->solveAt(*b));
+// The pen's objective at c inside a piece; b is scratch for the bounds.
+double pieceValue(DensityTerms& terms, const Piece& p, double c, std::vector<double>& b) {
+    if (!terms.at(c, b)) return INF;
+    if (p.system && p.system->ok()) return terms.objective(p.system->costAt(b));
     double cost = p.anchorCost;
     for (std::size_t k = 0; k < p.movingDual.size(); ++k) {
         const std::size_t slot = static_cast<std::size_t>(p.movingSlot[k]);
-        cost += p.movingDual[k] * ((*b)[slot] - p.anchorBounds[slot]);
+        cost += p.movingDual[k] * (b[slot] - p.anchorBounds[slot]);
     }
-    return cost;
+    return terms.objective(cost);
 }
 
 // The LP at c, with the margins' cuts when set up.
@@ -502,34 +789,63 @@ DensityLp solveWith(const PlanRequest& request, const std::vector<PlanGroup>& gr
     return out;
 }
 
-// The least and the greatest NEm density the catalogue can mix under the
-// rows that do not move with c (the shares' sum, RDP, the standard's
-// maximums and the limits); none when no mix meets those rows.
-// The session's moving rows are left free and its costs as they were.
-std::optional<std::pair<double, double>> reachableDensity(const PlanRequest& request, lp::Session& session,
-                                                         const std::vector<int>& column,
-                                                         const std::vector<int>& moving) {
-    const std::vector<double> cost = session.model().cost();
-    for (int row : moving) session.setRowBounds(row, -lp::INF, lp::INF);
-    std::optional<std::pair<double, double>> range = std::make_pair(0.0, 0.0);
-    for (const double sign : {1.0, -1.0}) {
+// The densities the catalogue can mix under the rows of `model` that do
+// not move with c: two LPs on a copy with the moving rows left free.
+DensityRange reachableDensity(const PlanRequest& request, lp::Model model, const std::vector<int>& column,
+                              const std::vector<int>& moving) {
+    for (int row : moving) model.setRowBounds(row, -lp::INF, lp::INF);
+    // The shares sum to 1, so the greatest density is top minus the least of
+    // (top - NEm), and both LPs have costs of at least 0.
+    double top = 0.0;
+    for (std::size_t i = 0; i < request.feeds.size(); ++i)
+        if (column[i] >= 0) top = std::max(top, request.feeds[i].nemMcalKg);
+    // Scaled, Clp has been seen to call these optimal while the unscaled
+    // model kept a dual infeasibility (its secondary status 3), so that the
+    // certificate failed and every method ran: unscaled primal goes first.
+    lp::SolveOptions options;
+    options.ladder = {lp::Method::PrimalUnscaled, lp::Method::Dual, lp::Method::Primal};
+    DensityRange range;
+    range.any = true;
+    for (const bool least : {true, false}) {
         for (std::size_t i = 0; i < request.feeds.size(); ++i)
-            if (column[i] >= 0) session.setCost(column[i], sign * request.feeds[i].nemMcalKg);
-        const lp::Solution s = session.solve();
-        if (s.status != lp::Status::Optimal) {
-            range.reset();
-            break;
-        }
-        (sign > 0.0 ? range->first : range->second) = sign * s.objective;
+            if (column[i] >= 0) model.setCost(column[i], least ? request.feeds[i].nemMcalKg : top - request.feeds[i].nemMcalKg);
+        const lp::Solution s = lp::solve(model, options);
+        if (s.status != lp::Status::Optimal) return DensityRange{};
+        (least ? range.least : range.greatest) = least ? s.objective : top - s.objective;
     }
-    for (int j = 0; j < session.model().columns(); ++j) session.setCost(j, cost[static_cast<std::size_t>(j)]);
     return range;
 }
+
+// The LP of the whole density search, kept alive: only the moving rows'
+// bounds change with c, so each density is a warm re-solve.
+struct DensityLps {
+    DensityLps(const PlanRequest& request, const std::vector<PlanGroup>& groups, DensityTerms& terms)
+        : terms(terms), built(build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0))),
+          session(built.model) {}
+
+    DensityLp solve(double c, const lp::Basis* warm) {
+        ++solves;
+        DensityLp out;
+        if (!terms.at(c, b)) return out;
+        setMovingBounds(session, built.moving, built.movingSlot, b);
+        if (warm != nullptr) session.setBasis(*warm);
+        out.solution = session.solve();
+        out.feasible = out.solution.status == lp::Status::Optimal;
+        out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
+        if (out.feasible) out.model = session.model();
+        return out;
+    }
+
+    DensityTerms& terms;
+    Built built;  // the layout; the session holds the model
+    lp::Session session;
+    std::vector<double> b;
+    int solves = 0;
+};
 
 struct Walk {
     std::vector<Piece> pieces;  // feasible ones, in order of c
     std::vector<double> breakpoints;
-    int solves = 0;
 };
 
 // Along [lo, hi]: where the LP is feasible, the basis of the last solve is
@@ -537,40 +853,36 @@ struct Walk {
 // found by bisection on the system, and one warm-started solve just past it
 // gives the next basis. Where the LP is infeasible, grid steps with solves
 // until it is feasible again, and bisection of that edge.
-Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, double lo, double hi) {
+Walk walk(const PlanRequest& request, DensityLps& lps, double lo, double hi) {
     Walk w;
-    // One LP for the whole walk: only the moving rows' bounds change with c.
-    Built built = build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0));
-    const std::vector<int> movingRows = built.moving;
-    const std::vector<int> movingSlot = built.movingSlot;
-    const std::vector<int> column = built.column;
-    lp::Session session(std::move(built.model));
-    auto solve = [&](double c, const lp::Basis* warm) {
-        ++w.solves;
-        DensityLp out;
-        const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
-        if (!b) return out;
-        setMovingBounds(session, movingRows, movingSlot, *b);
-        if (warm != nullptr && !warm->empty()) session.setBasis(*warm);
-        out.solution = session.solve();
-        out.feasible = out.solution.status == lp::Status::Optimal;
-        out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
-        if (out.feasible) out.model = session.model();
-        return out;
-    };
+    std::vector<double> b;
+    DensityTerms& terms = lps.terms;
+    const std::vector<int>& movingRows = lps.built.moving;
+    const std::vector<int>& movingSlot = lps.built.movingSlot;
+    auto solve = [&](double c, const lp::Basis* warm) { return lps.solve(c, warm); };
     // No ration reaches a density outside what the catalogue can mix under
     // the rows that do not move with c: the walk starts and ends there
     // instead of probing infeasible densities.
-    w.solves += 2;
-    const std::optional<std::pair<double, double>> reach = reachableDensity(request, session, column, movingRows);
-    if (!reach) return w;
-    lo = std::max(lo, reach->first);
-    hi = std::min(hi, reach->second);
+    DensityRange reach;
+    if (request.densityRange) {
+        reach = *request.densityRange;
+    } else {
+        lps.solves += 2;
+        reach = reachableDensity(request, lps.session.model(), lps.built.column, movingRows);
+    }
+    if (!reach.any) return w;
+    lo = std::max(lo, reach.least);
+    hi = std::min(hi, reach.greatest);
     if (lo > hi) return w;
     const double step = (hi - lo) / WALK_STEPS;
     const double nudge = std::max(1e-12, (hi - lo) * 1e-7);
-    double c = lo;
-    DensityLp cur = solve(lo, nullptr);
+    // At the least density itself the LP is degenerate and may be found
+    // infeasible within the solver's tolerance: the walk starts a nudge in.
+    double c = lo == reach.least ? std::min(hi, lo + nudge) : lo;
+    // From the slack basis: with prices of at least 0 it is dual feasible,
+    // where the basis the range was found with is not.
+    const lp::Basis slack;
+    DensityLp cur = solve(c, &slack);
     lp::Basis lastBasis;
     while (c <= hi) {
         if (!cur.feasible) {
@@ -608,12 +920,11 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         piece.system->prepare(cur.model, cur.solution, movingRows, movingSlot);
         piece.movingSlot = movingSlot;
         piece.anchorCost = cur.costPerKgDm;
-        piece.anchorBounds = *movingBounds(request, groups, c);
+        terms.at(c, piece.anchorBounds);
         for (int row : movingRows) piece.movingDual.push_back(cur.solution.rowDual[static_cast<std::size_t>(row)]);
         auto holds = [&](double at) {
-            const std::optional<std::vector<double>> b = movingBounds(request, groups, at);
-            if (!b) return false;
-            if (piece.system->ok()) return piece.system->feasibleAt(*b);
+            if (!terms.at(at, b)) return false;
+            if (piece.system->ok()) return piece.system->feasibleAt(b);
             const DensityLp s = solve(at, &piece.basis);
             return s.feasible && s.solution.basis.columns == piece.basis.columns && s.solution.basis.rows == piece.basis.rows;
         };
@@ -648,6 +959,18 @@ Walk walk(const PlanRequest& request, const std::vector<PlanGroup>& groups, doub
         // degenerate, and the solver may answer with a basis that holds on
         // its left only.
         c = std::min(hi, z + nudge);
+        // One dual simplex pivot of the piece's own system usually gives the
+        // next optimal basis, certified; the solver otherwise.
+        if (terms.at(c, b)) {
+            lp::Model past = cur.model;
+            setMovingBounds(past, movingRows, movingSlot, b);
+            if (std::optional<lp::Solution> next = piece.system->pivotPast(past)) {
+                cur.solution = std::move(*next);
+                cur.model = std::move(past);
+                cur.costPerKgDm = cur.solution.objective;
+                continue;
+            }
+        }
         cur = solve(c, &piece.basis);
     }
     return w;
@@ -852,21 +1175,14 @@ std::optional<HerdGroupBlock> RationPlanner::herdBlock(const PlanRequest& reques
 
 double RationPlanner::penObjective(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
                                    double costPerKgDm) {
-    if (!std::isfinite(costPerKgDm)) return INF;
-    double feed = 0.0, total = 0.0, gain = 0.0, revenue = 0.0;
+    double head = 0.0, dm = 0.0, gain = 0.0;
     for (const PlanGroup& g : groups) {
         const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, c, g.intake);
-        feed += g.head * costPerKgDm * p.dmiKg;
-        total += g.head * (costPerKgDm * p.dmiKg + request.nonFeedCostPerHeadDay);
+        head += g.head;
+        dm += g.head * p.dmiKg;
         gain += g.head * p.adgKg;
-        revenue += g.head * p.adgKg * request.pricePerKgLive;
     }
-    switch (request.objective) {
-    case PlanObjective::Target: return feed;
-    case PlanObjective::GainCost: return gain > 0.0 ? total / gain : INF;
-    case PlanObjective::Profit: return total - revenue;
-    }
-    return INF;
+    return objectiveOf(request, head, dm, gain, costPerKgDm);
 }
 
 namespace {
@@ -937,8 +1253,10 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
         }
     }
 
-    Walk w = walk(request, groups, lo, hi);
-    plan.lpSolves += w.solves;
+    DensityTerms terms(request, groups);
+    DensityLps lps(request, groups, terms);
+    Walk w = walk(request, lps, lo, hi);
+    plan.lpSolves += lps.solves;
     plan.breakpoints = w.breakpoints;
     if (w.pieces.empty()) {
         plan.message = "tidak ada ransum yang memenuhi kebutuhan pada kepadatan NEm " + std::to_string(lo) + " - " +
@@ -952,9 +1270,8 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     double bestC = plan.searchFrom, bestValue = INF;
     const Piece* bestPiece = nullptr;
     for (const Piece& p : w.pieces) {
-        auto value = [&](double c) {
-            return RationPlanner::penObjective(request, groups, c, pieceCost(request, groups, p, c));
-        };
+        std::vector<double> b;
+        auto value = [&](double c) { return pieceValue(terms, p, c, b); };
         double pieceBest = p.from;
         double pieceValue = value(p.from);
         for (int k = 1; k <= PIECE_SAMPLES; ++k) {
@@ -987,7 +1304,7 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     }
 
     ++plan.lpSolves;
-    DensityLp final = RationPlanner::solveAt(request, groups, bestC, &bestPiece->basis);
+    DensityLp final = lps.solve(bestC, &bestPiece->basis);
     if (!final.feasible) {
         plan.message = "LP pada kepadatan terpilih gagal: " + final.solution.message;
         explain(request, groups, bestC, plan);
@@ -1061,6 +1378,11 @@ std::vector<PlanBoundReport> boundReports(const Built& at, const DensityLp& fina
 }
 
 } // namespace
+
+DensityRange RationPlanner::densityRange(const PlanRequest& request) {
+    Built built = build(request, {}, {0.0});
+    return reachableDensity(request, built.model, built.column, built.moving);
+}
 
 PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
     if (!request.confidence) return planOnce(request, groups, nullptr);

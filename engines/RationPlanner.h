@@ -42,6 +42,15 @@ struct PlanGroup {
     IntakeRule intake;          // predicted, or the class's % of body weight
 };
 
+// The least and the greatest NEm density (Mcal/kg DM) of any mix that
+// meets the rows not moving with density: the shares' sum, RDP, the
+// standard's maximums and Ca:P window, the extra bounds and the limits.
+struct DensityRange {
+    bool any = false;  // false: no mix meets those rows
+    double least = 0.0;
+    double greatest = 0.0;
+};
+
 struct PlanRequest {
     // Feeds with NEm already resolved (a NULL NEm estimated from TDN).
     std::vector<FeedIngredient> feeds;
@@ -65,6 +74,12 @@ struct PlanRequest {
     // or no spread plans on means; a confidence also gives PenPlan::margin.
     std::optional<double> confidence;
     NutrientVariability variability;
+    // The densities the catalogue can mix at all (RationPlanner::
+    // densityRange), when the caller has worked them out once for many
+    // pens; each pen's search finds them itself otherwise. They follow from
+    // the feeds' analyses, the standard and the limits, not from prices or
+    // groups.
+    std::optional<DensityRange> densityRange;
 };
 
 enum class PlanStatus { Planned, NoRation, InvalidInput };
@@ -200,6 +215,9 @@ public:
                                 bool intakeFromClass);
 
     static PenPlan planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups);
+
+    // Two LPs; the same for every pen of the request.
+    static DensityRange densityRange(const PlanRequest& request);
 
     // The LP at density c on means, warm-started from `warm` when given.
     static DensityLp solveAt(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,

@@ -114,6 +114,33 @@ TEST(RationPlanner, BasisIsConstantBetweenReportedBreakpoints) {
     }
 }
 
+// The range worked out once for many pens must change no plan, and every
+// planned density lies inside it; rows no mix can meet leave no range.
+TEST(RationPlanner, TheDensityRangeWorkedOutOnceChangesNoPlan) {
+    for (PlanObjective o : {PlanObjective::Target, PlanObjective::GainCost, PlanObjective::Profit}) {
+        for (const std::vector<PlanGroup>* groups : {&FINISHERS, &SHARED_PEN}) {
+            PlanRequest r = demoRequest(o);
+            const PenPlan own = RationPlanner::planPen(r, *groups);
+            const DensityRange range = RationPlanner::densityRange(r);
+            ASSERT_TRUE(range.any) << name(o);
+            r.densityRange = range;
+            const PenPlan given = RationPlanner::planPen(r, *groups);
+            ASSERT_EQ(own.status, PlanStatus::Planned) << name(o) << ": " << own.message;
+            ASSERT_EQ(given.status, PlanStatus::Planned) << name(o) << ": " << given.message;
+            EXPECT_NEAR(given.objective, own.objective, 1e-7 * std::abs(own.objective)) << name(o);
+            EXPECT_NEAR(given.nemDensity, own.nemDensity, 1e-6) << name(o);
+            EXPECT_LT(given.lpSolves, own.lpSolves) << name(o);
+            EXPECT_GE(own.nemDensity, range.least - 1e-9) << name(o);
+            EXPECT_LE(own.nemDensity, range.greatest + 1e-9) << name(o);
+        }
+    }
+    PlanRequest none = demoRequest(PlanObjective::Target);
+    none.categoryLimits = {{FeedCategory::MINERAL_SUPPLEMENT, 60.0, std::nullopt}, {FeedCategory::CONCENTRATE, 60.0, std::nullopt}};
+    EXPECT_FALSE(RationPlanner::densityRange(none).any);
+    none.densityRange = RationPlanner::densityRange(none);
+    EXPECT_EQ(RationPlanner::planPen(none, FINISHERS).status, PlanStatus::NoRation);
+}
+
 // MP, RDP, Ca and P of the ration computed here from the feed analyses, not
 // from the planner's rows.
 TEST(RationPlanner, RationIsCertifiedAndMeetsEveryGroupsNeeds) {
