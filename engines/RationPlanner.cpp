@@ -1431,7 +1431,7 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
             if (at.column[i] >= 0) share[i] = std::max(solution.x[static_cast<std::size_t>(at.column[i])], 0.0);
         return share;
     };
-    auto evaluate = [&](double c) {
+    auto evaluateFresh = [&](double c) {
         Eval e;
         const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
         if (!b) return e;
@@ -1471,6 +1471,76 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
         e.objective = RationPlanner::penObjective(request, groups, c, e.lp.costPerKgDm);
         return e;
     };
+    // The search re-solves one live LP: the plan's rows and every cut found
+    // so far. A density moves the moving rows, and the cuts of a moving row
+    // with them; a cut is a row added to it. Built at the first density.
+    std::optional<Built> base;
+    std::unique_ptr<lp::Session> search;
+    std::vector<int> searchMoving, searchSlot;
+    auto evaluate = [&](double c) {
+        Eval e;
+        const std::optional<std::vector<double>> b = movingBounds(request, groups, c);
+        if (!b) return e;
+        if (!base) {
+            base = build(request, groups, *b, &setup);
+            searchMoving = base->moving;
+            searchSlot = base->movingSlot;
+            lp::SolveOptions options;
+            options.warmStart = &warm;
+            search = std::make_unique<lp::Session>(base->model, options, lp::LiveForm::UnscaledSparse);
+        }
+        setMovingBounds(*search, searchMoving, searchSlot, *b);
+        std::vector<double> last;
+        for (;;) {
+            e.lp.solution = search->solve();
+            ++solves;
+            e.lp.feasible = e.lp.solution.status == lp::Status::Optimal;
+            if (!e.lp.feasible) return e;
+            e.lp.costPerKgDm = e.lp.solution.objective;
+            const std::vector<double> share = sharesOf(*base, e.lp.solution);
+            std::vector<std::size_t> wanted;
+            e.worst = 0.0;
+            e.settled = true;
+            std::vector<ConeRow> cones;
+            for (std::size_t m = 0; m < base->margins.size(); ++m) {
+                // The cone's bound at this density: its row's, as it now stands.
+                ConeRow cone = base->margins[m].cone;
+                const std::size_t at = static_cast<std::size_t>(base->margins[m].row);
+                cone.bound = cone.kind == BoundKind::Min ? search->model().rowLower()[at] : search->model().rowUpper()[at];
+                cones.push_back(cone);
+                if (!cone.withMargin()) continue;
+                const double violation = -SafetyMargin::slack(cone, share);
+                const double tolerance = SafetyMargin::tolerance(cone, share);
+                e.worst = std::max(e.worst, violation);
+                e.settled = e.settled && violation <= tolerance;
+                if (violation > 1e-3 * tolerance) wanted.push_back(m);
+            }
+            if (e.settled || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS || share == last) break;
+            last = share;
+            if (setup.cuts.size() < base->margins.size()) setup.cuts.resize(base->margins.size());
+            for (std::size_t m : wanted) {
+                const std::vector<double> cut = SafetyMargin::tangentCut(cones[m], share);
+                setup.cuts[m].push_back(cut);
+                ++margin.cuts;
+                const int parent = base->margins[m].row;
+                std::vector<std::pair<int, double>> entries;
+                for (std::size_t i = 0; i < cut.size(); ++i)
+                    if (base->column[i] >= 0 && cut[i] != 0.0) entries.emplace_back(base->column[i], cut[i]);
+                const bool min = cones[m].kind == BoundKind::Min;
+                const int row = search->addRow(min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, cones[m].bound, entries);
+                const auto moving = std::find(base->moving.begin(), base->moving.end(), parent);
+                if (moving != base->moving.end()) {
+                    searchMoving.push_back(row);
+                    searchSlot.push_back(base->movingSlot[static_cast<std::size_t>(moving - base->moving.begin())]);
+                }
+            }
+            ++e.rounds;
+            ++margin.cutRounds;
+        }
+        e.ok = true;
+        e.objective = RationPlanner::penObjective(request, groups, c, e.lp.costPerKgDm);
+        return e;
+    };
     if (anyMargin && means.status == PlanStatus::Planned) {
         const double from = means.searchFrom, to = means.searchTo;
         double bestC = from;
@@ -1496,16 +1566,16 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
         plan.breakpoints = means.breakpoints;
         plan.searchFrom = from;
         plan.searchTo = to;
+        // Once more at the chosen density on every cut found, built afresh,
+        // so that the final LP's rows are the pool's as the report reads
+        // them.
+        if (best.ok) best = evaluateFresh(bestC);
         if (!best.ok) {
             plan.message = "tidak ada ransum yang memenuhi kebutuhan dengan keyakinan " +
                            std::to_string(*request.confidence) + " pada kepadatan NEm " + std::to_string(from) + " - " +
                            std::to_string(to) + " Mcal/kg BK";
             explain(request, groups, means.nemDensity, plan);
         } else {
-            // Once more at the chosen density on every cut found, so that
-            // the final LP's rows are the pool's as the report reads them.
-            Eval last = evaluate(bestC);
-            if (last.ok) best = std::move(last);
             fillPlan(request, groups, bestC, best.lp, &setup, plan);
             final = std::move(best.lp);
             margin.settled = best.settled;
