@@ -916,7 +916,7 @@ Solution Session::solve() {
     // Both simplex methods stopped as infeasible without a ray that proves
     // it: the least violation decides, on an elastic copy kept alive too.
     if (unproven && !elastic_ && !isElastic_) {
-        elastic_ = std::make_unique<Session>(elasticOf(model_), options_, form_);
+        elastic_ = std::make_unique<Session>(elasticOf(model_), options_);
         elastic_->isElastic_ = true;
         // From where the simplex stopped (elastic columns at zero): Clp's
         // dual from the slack basis has been seen to stop short on this
