@@ -962,11 +962,9 @@ Walk walk(const PlanRequest& request, DensityLps& lps, double lo, double hi) {
         // One dual simplex pivot of the piece's own system usually gives the
         // next optimal basis, certified; the solver otherwise.
         if (terms.at(c, b)) {
-            lp::Model past = cur.model;
-            setMovingBounds(past, movingRows, movingSlot, b);
-            if (std::optional<lp::Solution> next = piece.system->pivotPast(past)) {
+            setMovingBounds(cur.model, movingRows, movingSlot, b);
+            if (std::optional<lp::Solution> next = piece.system->pivotPast(cur.model)) {
                 cur.solution = std::move(*next);
-                cur.model = std::move(past);
                 cur.costPerKgDm = cur.solution.objective;
                 continue;
             }
@@ -1267,32 +1265,52 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     plan.searchFrom = w.pieces.front().from;
     plan.searchTo = w.pieces.back().to;
 
-    double bestC = plan.searchFrom, bestValue = INF;
-    const Piece* bestPiece = nullptr;
+    // Each piece is sampled, then refined by golden section around its best
+    // sample, best sampled piece first. A piece whose best sample trails the
+    // best found by more than the most its samples differ from one to the
+    // next cannot win within one sample step, and is not refined.
+    struct Sampled {
+        const Piece* piece = nullptr;
+        double c = 0.0;
+        double value = INF;
+        double step = 0.0;  // largest change between neighbouring samples
+    };
+    std::vector<Sampled> sampled;
+    std::vector<double> b;
     for (const Piece& p : w.pieces) {
-        std::vector<double> b;
-        auto value = [&](double c) { return pieceValue(terms, p, c, b); };
-        double pieceBest = p.from;
-        double pieceValue = value(p.from);
+        Sampled s{&p, p.from, pieceValue(terms, p, p.from, b), 0.0};
+        double previous = s.value;
         for (int k = 1; k <= PIECE_SAMPLES; ++k) {
             const double c = p.from + (p.to - p.from) * k / PIECE_SAMPLES;
-            const double v = value(c);
-            if (v < pieceValue) {
-                pieceValue = v;
-                pieceBest = c;
+            const double v = pieceValue(terms, p, c, b);
+            s.step = std::max(s.step, std::isfinite(v) && std::isfinite(previous) ? std::abs(v - previous) : INF);
+            previous = v;
+            if (v < s.value) {
+                s.value = v;
+                s.c = c;
             }
         }
+        sampled.push_back(s);
+    }
+    std::stable_sort(sampled.begin(), sampled.end(), [](const Sampled& x, const Sampled& y) { return x.value < y.value; });
+    double bestC = plan.searchFrom, bestValue = INF;
+    const Piece* bestPiece = nullptr;
+    for (const Sampled& s : sampled) {
+        if (!std::isfinite(s.value) || s.value - s.step > bestValue) continue;
+        const Piece& p = *s.piece;
+        auto value = [&](double c) { return pieceValue(terms, p, c, b); };
+        double pieceBest = s.c, pieceBestValue = s.value;
         const double width = (p.to - p.from) / PIECE_SAMPLES;
         double a = std::max(p.from, pieceBest - width), z = std::min(p.to, pieceBest + width);
         goldenSection(a, z, 0.0, value);
         const double refined = 0.5 * (a + z);
         const double refinedValue = value(refined);
-        if (refinedValue < pieceValue) {
-            pieceValue = refinedValue;
+        if (refinedValue < pieceBestValue) {
+            pieceBestValue = refinedValue;
             pieceBest = refined;
         }
-        if (pieceValue < bestValue) {
-            bestValue = pieceValue;
+        if (pieceBestValue < bestValue) {
+            bestValue = pieceBestValue;
             bestC = pieceBest;
             bestPiece = &p;
         }
