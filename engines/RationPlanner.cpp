@@ -438,20 +438,25 @@ public:
         s.x0_ = s.fixed_;
         s.scatter(s.solve(s.tightBounds()), s.x0_);
         // The leaving value: a basic column (place >= 0) or a row whose
-        // activity is basic (row >= 0), and the way it must move.
+        // activity is basic (row >= 0); the bound it goes to, and whether it
+        // must rise (+1) or fall (-1) to get there. Row excesses count
+        // relative to the activity, as the feasibility check has them.
         constexpr double TOL = 1e-7;
         int place = -1, row = -1;
-        double worst = TOL, target = 0.0;
+        double worst = TOL, target = 0.0, way = 0.0;
+        auto leave = [&](double excess, int atPlace, int atRow, double bound, double direction) {
+            if (excess <= worst) return;
+            worst = excess;
+            place = atPlace;
+            row = atRow;
+            target = bound;
+            way = direction;
+        };
         for (int c = 0; c < k_; ++c) {
             const auto j = static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)]);
             const double v = s.x0_[j];
-            for (const double excess : {colLo_[j] - v, v - colHi_[j]})
-                if (excess > worst) {
-                    worst = excess;
-                    place = c;
-                    row = -1;
-                    target = excess == colLo_[j] - v ? colLo_[j] : colHi_[j];
-                }
+            leave(colLo_[j] - v, c, -1, colLo_[j], 1.0);
+            leave(v - colHi_[j], c, -1, colHi_[j], -1.0);
         }
         std::vector<bool> tight(static_cast<std::size_t>(m_), false);
         for (int i : tightRows_) tight[static_cast<std::size_t>(i)] = true;
@@ -460,18 +465,10 @@ public:
             double r = 0.0;
             for (int j = 0; j < n_; ++j) r += a_[idx(i, j)] * s.x0_[static_cast<std::size_t>(j)];
             const double lo = s.rowLo_[static_cast<std::size_t>(i)], hi = s.rowHi_[static_cast<std::size_t>(i)];
-            for (const double excess : {lo - r, r - hi})
-                if (excess > worst * (1.0 + std::abs(r))) {
-                    worst = excess / (1.0 + std::abs(r));
-                    place = -1;
-                    row = i;
-                    target = excess == lo - r ? lo : hi;
-                }
+            leave((lo - r) / (1.0 + std::abs(r)), -1, i, lo, 1.0);
+            leave((r - hi) / (1.0 + std::abs(r)), -1, i, hi, -1.0);
         }
         if (place < 0 && row < 0) return std::nullopt;
-        // It must rise (+1) or fall (-1) to its bound.
-        const double way = place >= 0 ? (target == colLo_[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(place)])] ? 1.0 : -1.0)
-                                      : (target == s.rowLo_[static_cast<std::size_t>(row)] ? 1.0 : -1.0);
 
         // Its change per unit rise of each nonbasic column and of each tight
         // row's activity, through w = M^-T e_place or M^-T A[row, basic].
