@@ -438,20 +438,25 @@ public:
         s.x0_ = s.fixed_;
         s.scatter(s.solve(s.tightBounds()), s.x0_);
         // The leaving value: a basic column (place >= 0) or a row whose
-        // activity is basic (row >= 0), and the way it must move.
+        // activity is basic (row >= 0); the bound it goes to, and whether it
+        // must rise (+1) or fall (-1) to get there. Row excesses count
+        // relative to the activity, as the feasibility check has them.
         constexpr double TOL = 1e-7;
         int place = -1, row = -1;
-        double worst = TOL, target = 0.0;
+        double worst = TOL, target = 0.0, way = 0.0;
+        auto leave = [&](double excess, int atPlace, int atRow, double bound, double direction) {
+            if (excess <= worst) return;
+            worst = excess;
+            place = atPlace;
+            row = atRow;
+            target = bound;
+            way = direction;
+        };
         for (int c = 0; c < k_; ++c) {
             const auto j = static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)]);
             const double v = s.x0_[j];
-            for (const double excess : {colLo_[j] - v, v - colHi_[j]})
-                if (excess > worst) {
-                    worst = excess;
-                    place = c;
-                    row = -1;
-                    target = excess == colLo_[j] - v ? colLo_[j] : colHi_[j];
-                }
+            leave(colLo_[j] - v, c, -1, colLo_[j], 1.0);
+            leave(v - colHi_[j], c, -1, colHi_[j], -1.0);
         }
         std::vector<bool> tight(static_cast<std::size_t>(m_), false);
         for (int i : tightRows_) tight[static_cast<std::size_t>(i)] = true;
@@ -460,18 +465,10 @@ public:
             double r = 0.0;
             for (int j = 0; j < n_; ++j) r += a_[idx(i, j)] * s.x0_[static_cast<std::size_t>(j)];
             const double lo = s.rowLo_[static_cast<std::size_t>(i)], hi = s.rowHi_[static_cast<std::size_t>(i)];
-            for (const double excess : {lo - r, r - hi})
-                if (excess > worst * (1.0 + std::abs(r))) {
-                    worst = excess / (1.0 + std::abs(r));
-                    place = -1;
-                    row = i;
-                    target = excess == lo - r ? lo : hi;
-                }
+            leave((lo - r) / (1.0 + std::abs(r)), -1, i, lo, 1.0);
+            leave((r - hi) / (1.0 + std::abs(r)), -1, i, hi, -1.0);
         }
         if (place < 0 && row < 0) return std::nullopt;
-        // It must rise (+1) or fall (-1) to its bound.
-        const double way = place >= 0 ? (target == colLo_[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(place)])] ? 1.0 : -1.0)
-                                      : (target == s.rowLo_[static_cast<std::size_t>(row)] ? 1.0 : -1.0);
 
         // Its change per unit rise of each nonbasic column and of each tight
         // row's activity, through w = M^-T e_place or M^-T A[row, basic].
@@ -962,11 +959,9 @@ Walk walk(const PlanRequest& request, DensityLps& lps, double lo, double hi) {
         // One dual simplex pivot of the piece's own system usually gives the
         // next optimal basis, certified; the solver otherwise.
         if (terms.at(c, b)) {
-            lp::Model past = cur.model;
-            setMovingBounds(past, movingRows, movingSlot, b);
-            if (std::optional<lp::Solution> next = piece.system->pivotPast(past)) {
+            setMovingBounds(cur.model, movingRows, movingSlot, b);
+            if (std::optional<lp::Solution> next = piece.system->pivotPast(cur.model)) {
                 cur.solution = std::move(*next);
-                cur.model = std::move(past);
                 cur.costPerKgDm = cur.solution.objective;
                 continue;
             }
@@ -1267,32 +1262,52 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     plan.searchFrom = w.pieces.front().from;
     plan.searchTo = w.pieces.back().to;
 
-    double bestC = plan.searchFrom, bestValue = INF;
-    const Piece* bestPiece = nullptr;
+    // Each piece is sampled, then refined by golden section around its best
+    // sample, best sampled piece first. A piece whose best sample trails the
+    // best found by more than the most its samples differ from one to the
+    // next cannot win within one sample step, and is not refined.
+    struct Sampled {
+        const Piece* piece = nullptr;
+        double c = 0.0;
+        double value = INF;
+        double step = 0.0;  // largest change between neighbouring samples
+    };
+    std::vector<Sampled> sampled;
+    std::vector<double> b;
     for (const Piece& p : w.pieces) {
-        std::vector<double> b;
-        auto value = [&](double c) { return pieceValue(terms, p, c, b); };
-        double pieceBest = p.from;
-        double pieceValue = value(p.from);
+        Sampled s{&p, p.from, pieceValue(terms, p, p.from, b), 0.0};
+        double previous = s.value;
         for (int k = 1; k <= PIECE_SAMPLES; ++k) {
             const double c = p.from + (p.to - p.from) * k / PIECE_SAMPLES;
-            const double v = value(c);
-            if (v < pieceValue) {
-                pieceValue = v;
-                pieceBest = c;
+            const double v = pieceValue(terms, p, c, b);
+            s.step = std::max(s.step, std::isfinite(v) && std::isfinite(previous) ? std::abs(v - previous) : INF);
+            previous = v;
+            if (v < s.value) {
+                s.value = v;
+                s.c = c;
             }
         }
+        sampled.push_back(s);
+    }
+    std::stable_sort(sampled.begin(), sampled.end(), [](const Sampled& x, const Sampled& y) { return x.value < y.value; });
+    double bestC = plan.searchFrom, bestValue = INF;
+    const Piece* bestPiece = nullptr;
+    for (const Sampled& s : sampled) {
+        if (!std::isfinite(s.value) || s.value - s.step > bestValue) continue;
+        const Piece& p = *s.piece;
+        auto value = [&](double c) { return pieceValue(terms, p, c, b); };
+        double pieceBest = s.c, pieceBestValue = s.value;
         const double width = (p.to - p.from) / PIECE_SAMPLES;
         double a = std::max(p.from, pieceBest - width), z = std::min(p.to, pieceBest + width);
         goldenSection(a, z, 0.0, value);
         const double refined = 0.5 * (a + z);
         const double refinedValue = value(refined);
-        if (refinedValue < pieceValue) {
-            pieceValue = refinedValue;
+        if (refinedValue < pieceBestValue) {
+            pieceBestValue = refinedValue;
             pieceBest = refined;
         }
-        if (pieceValue < bestValue) {
-            bestValue = pieceValue;
+        if (pieceBestValue < bestValue) {
+            bestValue = pieceBestValue;
             bestC = pieceBest;
             bestPiece = &p;
         }
