@@ -7,7 +7,12 @@
 //   every answer is checked on the stated model as lp::solve checks it:
 //   Optimal only with certify(), Infeasible only with a ray that passes
 //   certifyInfeasible() or with a least violation above the tolerance.
-// - Its ladder: dual simplex from the last basis; on an infeasible stop
+// - First, while the model is small (DenseDual.h), a few dual simplex
+//   pivots of our own on a dense copy, from the last basis: after moved
+//   bounds or added cuts that is usually all it takes, for less than
+//   calling Clp costs. Their answer is certified like Clp's; when it is not
+//   (or the start is not dual feasible, or the pivots run out), Clp solves.
+// - Clp's ladder: dual simplex from the last basis; on an infeasible stop
 //   without a proving ray, primal simplex from where the dual stopped; if
 //   that stops too, the least violation, solved on an elastic copy that is
 //   also kept alive, gives Infeasible, or Failed when the model is feasible
@@ -76,6 +81,8 @@ public:
     int solves() const { return solves_; }
     int fallbacks() const { return fallbacks_; }
     int rebuilds() const { return rebuilds_; }
+    // Solves answered by the dense pivots alone, without Clp.
+    int densePivotSolves() const { return densePivotSolves_; }
 
 private:
     struct Live;
@@ -95,6 +102,7 @@ private:
     int solves_ = 0;
     int fallbacks_ = 0;
     int rebuilds_ = 0;
+    int densePivotSolves_ = 0;
 };
 
 } // namespace Tarvello::lp

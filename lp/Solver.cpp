@@ -1,6 +1,7 @@
 #include "lp/Solver.h"
 
 #include "lp/Session.h"
+#include "lp/DenseDual.h"
 
 #include <ClpFactorization.hpp>
 #include <ClpSimplex.hpp>
@@ -25,6 +26,8 @@ constexpr double NEGLIGIBLE_ALPHA = 1e-12;
 // Clp's start/finish option 1: work areas and factorisation stay allocated
 // between the solves of a live model.
 constexpr int KEEP_WORK_AREAS = 1;
+// Dual simplex pivots tried on a dense copy before Clp is called.
+constexpr int DENSE_PIVOTS = 20;
 
 std::string number(double value) {
     char text[64];
@@ -782,6 +785,17 @@ Solution Session::solve() {
         out.status = Status::InvalidModel;
         out.message = *refusal;
         return out;
+    }
+    if (!isElastic_) {
+        const Basis& from = startPending_ ? start_ : basis_;
+        if (std::optional<Solution> quick = continueDual(model_, from, DENSE_PIVOTS, options_.tolerances)) {
+            ++densePivotSolves_;
+            basis_ = quick->basis;
+            // Clp's own statuses are older now: its next solve starts here.
+            start_ = basis_;
+            startPending_ = true;
+            return *quick;
+        }
     }
     const int n = model_.columns();
     const int m = model_.rows();

@@ -3,8 +3,9 @@
 // certificate against planted wrong answers; ranging against re-solves; the
 // retry ladder, warm starts and range checks on small cases; infeasibility
 // proofs against planted wrong rays; a session's answers after each change
-// against fresh solves.
+// against fresh solves; the dense dual pivots against fresh solves.
 
+#include "lp/DenseDual.h"
 #include "lp/Session.h"
 #include "lp/Solver.h"
 #include "tests/support/ReferenceSimplex.h"
@@ -343,13 +344,13 @@ TEST(LpInfeasibilityProof, AgreesWithTheTextbookSimplexOnSeededRandomProgrammes)
 // and cost of a fresh solve of the model as it then stands, certified on
 // that model, in either live form. Added rows (a bound on one column, or a
 // cut across several) go into the live model: only changed coefficients
-// build it anew.
+// build it anew; many answers come from the dense pivots without Clp.
 TEST(LpSession, EachAnswerMatchesAFreshSolveOfTheChangedModel) {
     for (const LiveForm form : {LiveForm::Scaled, LiveForm::UnscaledSparse}) {
         const std::string formName = form == LiveForm::Scaled ? "scaled" : "unscaled";
         std::mt19937 rng(4242);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
-        int checked = 0, infeasible = 0, warm = 0, rowsAdded = 0;
+        int checked = 0, infeasible = 0, warm = 0, rowsAdded = 0, dense = 0;
         for (int trial = 0; trial < 60; ++trial) {
             RandomLp lp = randomLp(rng);
             Session session(lp.model, {}, form);
@@ -408,12 +409,97 @@ TEST(LpSession, EachAnswerMatchesAFreshSolveOfTheChangedModel) {
             }
             EXPECT_LE(session.rebuilds(), 1 + coefficientChanges) << formName << " trial " << trial;
             warm += session.solves() - session.fallbacks();
+            dense += session.densePivotSolves();
         }
         EXPECT_GT(checked, 200) << formName;
         EXPECT_GT(infeasible, 20) << formName;
         EXPECT_GT(warm, 500) << formName;
         EXPECT_GT(rowsAdded, 150) << formName;
+        EXPECT_GT(dense, 100) << formName;
     }
+}
+
+// ---- Dense dual pivots --------------------------------------------------------
+
+// From an optimal basis, after a cut through the optimum or a moved row
+// bound: every answer the pivots give is the fresh solve's cost, none is
+// given where the changed model has no optimum, and most changes are
+// answered without the solver.
+TEST(LpDenseDual, AnswersAfterCutsAndMovedBoundsAreTheFreshOptimum) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int answered = 0, optimal = 0, declinedRightly = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        RandomLp lp = randomLp(rng);
+        const Solution before = solve(lp.model);
+        if (before.status != Status::Optimal) continue;
+        Model changed = lp.model;
+        const int n = changed.columns();
+        if (trial % 2 == 0) {
+            // A cut that the last answer breaks by a little.
+            std::vector<std::pair<int, double>> entries;
+            double level = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const int j = static_cast<int>(unit(rng) * n);
+                const double a = std::round(unit(rng) * 20.0 - 5.0) / 2;
+                entries.push_back({j, a});
+                level += a * before.x[static_cast<std::size_t>(j)];
+            }
+            changed.addRow(Sense::LessEqual, level - 0.05 - unit(rng), entries);
+        } else {
+            const int row = static_cast<int>(unit(rng) * changed.rows());
+            const double lower = changed.rowLower()[static_cast<std::size_t>(row)];
+            const double upper = changed.rowUpper()[static_cast<std::size_t>(row)];
+            const double shift = unit(rng) * 2.0 - 1.0;
+            changed.setRowBounds(row, std::isfinite(lower) ? lower + shift : lower, std::isfinite(upper) ? upper + shift : upper);
+            if (changed.rowLower()[static_cast<std::size_t>(row)] > changed.rowUpper()[static_cast<std::size_t>(row)]) continue;
+        }
+        const Solution fresh = solve(changed);
+        const std::optional<Solution> pivots = continueDual(changed, before.basis, 50);
+        const std::string label = "trial " + std::to_string(trial);
+        if (fresh.status != Status::Optimal) {
+            EXPECT_FALSE(pivots.has_value()) << label;
+            if (!pivots) ++declinedRightly;
+            continue;
+        }
+        ++optimal;
+        if (!pivots) continue;
+        ++answered;
+        ASSERT_EQ(pivots->status, Status::Optimal) << label;
+        EXPECT_TRUE(certify(changed, pivots->x, pivots->rowDual).ok) << label;
+        EXPECT_NEAR(pivots->objective, fresh.objective, 1e-7 * (1.0 + std::fabs(fresh.objective))) << label;
+        // Its basis restarts the solver where it stands.
+        SolveOptions warm;
+        warm.warmStart = &pivots->basis;
+        EXPECT_NEAR(solve(changed, warm).objective, fresh.objective, 1e-7 * (1.0 + std::fabs(fresh.objective))) << label;
+    }
+    EXPECT_GT(optimal, 100);
+    EXPECT_GT(answered, optimal * 3 / 4) << answered << " of " << optimal;
+    EXPECT_GT(declinedRightly, 5);
+}
+
+// A basis that is no longer dual feasible (a cost moved) is not the dual
+// simplex's to finish, and neither is a model beyond the dense size.
+TEST(LpDenseDual, DeclinesWhatItCannotFinish) {
+    const Model diet = smallDiet();
+    const Solution first = solve(diet);
+    ASSERT_EQ(first.status, Status::Optimal);
+    ASSERT_TRUE(continueDual(diet, first.basis, 10).has_value());
+    // The middling feed made dear: the old basis would now have a row dual
+    // of the wrong sign, so the optimum lies elsewhere.
+    Model dearer = diet;
+    dearer.setCost(2, 1e5);
+    const Solution elsewhere = solve(dearer);
+    ASSERT_EQ(elsewhere.status, Status::Optimal);
+    ASSERT_NE(elsewhere.basis.rows, first.basis.rows);
+    EXPECT_FALSE(continueDual(dearer, first.basis, 10).has_value());
+
+    Model wide;
+    for (int j = 0; j <= kDenseDualMaxColumns; ++j) wide.addColumn(1.0, 0.0, 1.0);
+    wide.addRow(Sense::GreaterEqual, 1.0, {{0, 1.0}});
+    const Solution wideFirst = solve(wide);
+    ASSERT_EQ(wideFirst.status, Status::Optimal);
+    EXPECT_FALSE(continueDual(wide, wideFirst.basis, 10).has_value());
 }
 
 TEST(LpSession, RefusesBadNumbersAndKeepsWorkingAfterwards) {
