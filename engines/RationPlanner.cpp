@@ -4,6 +4,7 @@
 #include "engines/RationPlanner.h"
 
 #include "engines/CattleClassesEngine.h"
+#include "lp/DenseDual.h"
 #include "lp/Ranges.h"
 #include "lp/Session.h"
 
@@ -165,11 +166,11 @@ struct MarginRow {
 
 // The moving rows at the bounds b: the density row held at exactly c, the
 // requirement rows' minimums.
-template <typename Lp>  // lp::Session or lp::Model
-void setMovingBounds(Lp& lp, const std::vector<int>& moving, const std::vector<int>& slot, const std::vector<double>& b) {
+void setMovingBounds(lp::Session& session, const std::vector<int>& moving, const std::vector<int>& slot,
+                     const std::vector<double>& b) {
     for (std::size_t k = 0; k < moving.size(); ++k) {
         const double v = b[static_cast<std::size_t>(slot[k])];
-        lp.setRowBounds(moving[k], v, slot[k] == 0 ? v : lp::INF);
+        session.setRowBounds(moving[k], v, slot[k] == 0 ? v : lp::INF);
     }
 }
 
@@ -415,127 +416,19 @@ public:
             tightUpper_.push_back(std::abs(r - rowHi_[static_cast<std::size_t>(i)]) <
                                   std::abs(r - rowLo_[static_cast<std::size_t>(i)]));
         }
-        cost_ = model.cost();
-        if (!factor()) return ok_ = false;
+        const int k = static_cast<int>(basicCols_.size());
+        if (k != static_cast<int>(tightRows_.size())) return ok_ = false;
+        std::vector<double> square(static_cast<std::size_t>(k) * k);
+        for (int r = 0; r < k; ++r)
+            for (int c = 0; c < k; ++c) square[static_cast<std::size_t>(r * k + c)] = a_[idx(tightRows_[r], basicCols_[c])];
+        if (!lu_.factor(std::move(square), k)) return ok_ = false;
         // The system must give back the solver's own answer.
+        x0_ = fixed_;
+        scatter(lu_.solve(tightBounds()), x0_);
         for (int j = 0; j < n_; ++j)
             if (std::abs(x0_[static_cast<std::size_t>(j)] - solution.x[static_cast<std::size_t>(j)]) > 1e-6) return ok_ = false;
-        slopes();
+        slopes(model.cost());
         return ok_ = true;
-    }
-
-    // One dual simplex pivot from this basis to the LP `at`: this model with
-    // the moving bounds moved past the piece's end. The basic value furthest
-    // outside its bounds leaves; the ratio test picks what enters so that
-    // every reduced cost keeps its sign. The answer only when it certifies
-    // on `at`; a tie, a degenerate step or two values leaving at once end
-    // in none, and the solver is asked instead.
-    std::optional<lp::Solution> pivotPast(const lp::Model& at) const {
-        if (!ok_) return std::nullopt;
-        BasisSystem s = *this;
-        s.rowLo_ = at.rowLower();
-        s.rowHi_ = at.rowUpper();
-        s.x0_ = s.fixed_;
-        s.scatter(s.solve(s.tightBounds()), s.x0_);
-        // The leaving value: a basic column (place >= 0) or a row whose
-        // activity is basic (row >= 0); the bound it goes to, and whether it
-        // must rise (+1) or fall (-1) to get there. Row excesses count
-        // relative to the activity, as the feasibility check has them.
-        constexpr double TOL = 1e-7;
-        int place = -1, row = -1;
-        double worst = TOL, target = 0.0, way = 0.0;
-        auto leave = [&](double excess, int atPlace, int atRow, double bound, double direction) {
-            if (excess <= worst) return;
-            worst = excess;
-            place = atPlace;
-            row = atRow;
-            target = bound;
-            way = direction;
-        };
-        for (int c = 0; c < k_; ++c) {
-            const auto j = static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)]);
-            const double v = s.x0_[j];
-            leave(colLo_[j] - v, c, -1, colLo_[j], 1.0);
-            leave(v - colHi_[j], c, -1, colHi_[j], -1.0);
-        }
-        std::vector<bool> tight(static_cast<std::size_t>(m_), false);
-        for (int i : tightRows_) tight[static_cast<std::size_t>(i)] = true;
-        for (int i = 0; i < m_; ++i) {
-            if (tight[static_cast<std::size_t>(i)]) continue;
-            double r = 0.0;
-            for (int j = 0; j < n_; ++j) r += a_[idx(i, j)] * s.x0_[static_cast<std::size_t>(j)];
-            const double lo = s.rowLo_[static_cast<std::size_t>(i)], hi = s.rowHi_[static_cast<std::size_t>(i)];
-            leave((lo - r) / (1.0 + std::abs(r)), -1, i, lo, 1.0);
-            leave((r - hi) / (1.0 + std::abs(r)), -1, i, hi, -1.0);
-        }
-        if (place < 0 && row < 0) return std::nullopt;
-
-        // Its change per unit rise of each nonbasic column and of each tight
-        // row's activity, through w = M^-T e_place or M^-T A[row, basic].
-        std::vector<double> rhs(static_cast<std::size_t>(k_), 0.0);
-        if (place >= 0) {
-            rhs[static_cast<std::size_t>(place)] = 1.0;
-        } else {
-            for (int c = 0; c < k_; ++c) rhs[static_cast<std::size_t>(c)] = a_[idx(row, basicCols_[static_cast<std::size_t>(c)])];
-        }
-        const std::vector<double> w = solveTransposed(rhs);
-        const std::vector<double> y = solveTransposed(basicCosts());
-        // The ratio test over what may enter: the least |reduced cost| /
-        // |change| among those whose move brings the leaving value back.
-        std::vector<bool> basic(static_cast<std::size_t>(n_), false);
-        for (int j : basicCols_) basic[static_cast<std::size_t>(j)] = true;
-        int enterColumn = -1, enterTight = -1;
-        double bestRatio = INF, bestAlpha = 0.0;
-        auto consider = [&](double alpha, double reduced, bool atLower, int column, int tightPlace) {
-            if (std::abs(alpha) < 1e-9 || way * alpha * (atLower ? 1.0 : -1.0) <= 0.0) return;
-            const double ratio = std::abs(reduced) / std::abs(alpha);
-            if (ratio < bestRatio - 1e-12 || (ratio <= bestRatio + 1e-12 && std::abs(alpha) > bestAlpha)) {
-                bestRatio = ratio;
-                bestAlpha = std::abs(alpha);
-                enterColumn = column;
-                enterTight = tightPlace;
-            }
-        };
-        for (int j = 0; j < n_; ++j) {
-            const auto jj = static_cast<std::size_t>(j);
-            if (basic[jj] || colLo_[jj] == colHi_[jj]) continue;
-            double wa = 0.0, reduced = cost_[jj];
-            for (int r = 0; r < k_; ++r) {
-                const double entry = a_[idx(tightRows_[static_cast<std::size_t>(r)], j)];
-                wa += w[static_cast<std::size_t>(r)] * entry;
-                reduced -= y[static_cast<std::size_t>(r)] * entry;
-            }
-            const double alpha = place >= 0 ? -wa : a_[idx(row, j)] - wa;
-            consider(alpha, reduced, s.fixed_[jj] == colLo_[jj], j, -1);
-        }
-        for (int r = 0; r < k_; ++r) {
-            const auto i = static_cast<std::size_t>(tightRows_[static_cast<std::size_t>(r)]);
-            if (s.rowLo_[i] == s.rowHi_[i]) continue;
-            consider(w[static_cast<std::size_t>(r)], y[static_cast<std::size_t>(r)], !tightUpper_[static_cast<std::size_t>(r)], -1, r);
-        }
-        if (enterColumn < 0 && enterTight < 0) return std::nullopt;
-
-        // The new basis.
-        if (place >= 0) {
-            s.fixed_[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(place)])] = target;
-            if (enterColumn >= 0) {
-                s.basicCols_[static_cast<std::size_t>(place)] = enterColumn;
-            } else {
-                s.basicCols_.erase(s.basicCols_.begin() + place);
-                s.tightRows_.erase(s.tightRows_.begin() + enterTight);
-                s.tightUpper_.erase(s.tightUpper_.begin() + enterTight);
-            }
-        } else if (enterColumn >= 0) {
-            s.tightRows_.push_back(row);
-            s.tightUpper_.push_back(way < 0.0);
-            s.basicCols_.push_back(enterColumn);
-        } else {
-            s.tightRows_[static_cast<std::size_t>(enterTight)] = row;
-            s.tightUpper_[static_cast<std::size_t>(enterTight)] = way < 0.0;
-        }
-        if (enterColumn >= 0) s.fixed_[static_cast<std::size_t>(enterColumn)] = 0.0;
-        if (!s.factor()) return std::nullopt;
-        return s.certified(at);
     }
 
     bool ok() const { return ok_; }
@@ -570,86 +463,6 @@ public:
 
 private:
     std::size_t idx(int row, int column) const { return static_cast<std::size_t>(row) * n_ + column; }
-    double& at(int r, int c) { return lu_[static_cast<std::size_t>(r * k_ + c)]; }
-    double at(int r, int c) const { return lu_[static_cast<std::size_t>(r * k_ + c)]; }
-
-    // LU of M = A[tight rows, basic columns] with row pivoting, and x at the
-    // stored bounds; false when M is not square or is singular.
-    bool factor() {
-        k_ = static_cast<int>(basicCols_.size());
-        if (k_ != static_cast<int>(tightRows_.size())) return false;
-        lu_.assign(static_cast<std::size_t>(k_) * k_, 0.0);
-        for (int r = 0; r < k_; ++r)
-            for (int c = 0; c < k_; ++c) lu_[static_cast<std::size_t>(r * k_ + c)] = a_[idx(tightRows_[r], basicCols_[c])];
-        piv_.resize(static_cast<std::size_t>(k_));
-        for (int c = 0; c < k_; ++c) {
-            int best = c;
-            for (int r = c + 1; r < k_; ++r)
-                if (std::abs(at(r, c)) > std::abs(at(best, c))) best = r;
-            if (std::abs(at(best, c)) < 1e-12) return false;
-            piv_[static_cast<std::size_t>(c)] = best;
-            if (best != c)
-                for (int q = 0; q < k_; ++q) std::swap(at(best, q), at(c, q));
-            for (int r = c + 1; r < k_; ++r) {
-                at(r, c) /= at(c, c);
-                for (int q = c + 1; q < k_; ++q) at(r, q) -= at(r, c) * at(c, q);
-            }
-        }
-        x0_ = fixed_;
-        scatter(solve(tightBounds()), x0_);
-        return true;
-    }
-
-    std::vector<double> basicCosts() const {
-        std::vector<double> c(static_cast<std::size_t>(k_));
-        for (int q = 0; q < k_; ++q) c[static_cast<std::size_t>(q)] = cost_[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(q)])];
-        return c;
-    }
-
-    // M^-T rhs, in the order of the tight rows: P M = L U, so M^T =
-    // U^T L^T P and the swaps come last, in reverse.
-    std::vector<double> solveTransposed(std::vector<double> rhs) const {
-        for (int c = 0; c < k_; ++c) {
-            for (int q = 0; q < c; ++q) rhs[static_cast<std::size_t>(c)] -= at(q, c) * rhs[static_cast<std::size_t>(q)];
-            rhs[static_cast<std::size_t>(c)] /= at(c, c);
-        }
-        for (int c = k_ - 1; c >= 0; --c)
-            for (int r = c + 1; r < k_; ++r) rhs[static_cast<std::size_t>(c)] -= at(r, c) * rhs[static_cast<std::size_t>(r)];
-        for (int c = k_ - 1; c >= 0; --c)
-            std::swap(rhs[static_cast<std::size_t>(c)], rhs[static_cast<std::size_t>(piv_[static_cast<std::size_t>(c)])]);
-        return rhs;
-    }
-
-    // This basis's primal and dual answer on `model`, if it certifies there.
-    std::optional<lp::Solution> certified(const lp::Model& model) const {
-        lp::Solution out;
-        out.x = x0_;
-        out.rowDual.assign(static_cast<std::size_t>(m_), 0.0);
-        const std::vector<double> y = solveTransposed(basicCosts());
-        for (int r = 0; r < k_; ++r) out.rowDual[static_cast<std::size_t>(tightRows_[static_cast<std::size_t>(r)])] = y[static_cast<std::size_t>(r)];
-        if (!lp::certify(model, out.x, out.rowDual).ok) return std::nullopt;
-        out.rowActivity.assign(static_cast<std::size_t>(m_), 0.0);
-        out.reducedCost = cost_;
-        for (int i = 0; i < m_; ++i)
-            for (int j = 0; j < n_; ++j) {
-                out.rowActivity[static_cast<std::size_t>(i)] += a_[idx(i, j)] * out.x[static_cast<std::size_t>(j)];
-                out.reducedCost[static_cast<std::size_t>(j)] -= out.rowDual[static_cast<std::size_t>(i)] * a_[idx(i, j)];
-            }
-        out.basis.columns.assign(static_cast<std::size_t>(n_), lp::BasisStatus::AtLower);
-        out.basis.rows.assign(static_cast<std::size_t>(m_), lp::BasisStatus::Basic);
-        for (int j = 0; j < n_; ++j)
-            if (fixed_[static_cast<std::size_t>(j)] == colHi_[static_cast<std::size_t>(j)] && colHi_[static_cast<std::size_t>(j)] != colLo_[static_cast<std::size_t>(j)])
-                out.basis.columns[static_cast<std::size_t>(j)] = lp::BasisStatus::AtUpper;
-        for (int j : basicCols_) out.basis.columns[static_cast<std::size_t>(j)] = lp::BasisStatus::Basic;
-        for (int r = 0; r < k_; ++r)
-            out.basis.rows[static_cast<std::size_t>(tightRows_[static_cast<std::size_t>(r)])] =
-                tightUpper_[static_cast<std::size_t>(r)] ? lp::BasisStatus::AtUpper : lp::BasisStatus::AtLower;
-        out.objective = 0.0;
-        for (int j = 0; j < n_; ++j) out.objective += cost_[static_cast<std::size_t>(j)] * out.x[static_cast<std::size_t>(j)];
-        out.status = lp::Status::Optimal;
-        out.message = "optimal";
-        return out;
-    }
 
     // value0[i] + the moves of the bounds times their slopes.
     double affine(const std::vector<double>& value0, const std::vector<double>& slope, int stride, int i,
@@ -663,24 +476,24 @@ private:
     // The slopes of x, of the rows and of the cost along each moving bound:
     // a tight row moves with its slot unless it sits at an upper bound that
     // stays (only the NEm row, an equality, moves both).
-    void slopes() {
-        const std::vector<double>& cost = cost_;
+    void slopes(const std::vector<double>& cost) {
+        const int k = lu_.size();
         int count = 0;
         for (int s : slots_) count = std::max(count, s + 1);
         const auto slotCount = static_cast<std::size_t>(count);
         slotOfRow_.assign(static_cast<std::size_t>(m_), -1);
         b0_.assign(slotCount, 0.0);
-        for (std::size_t k = 0; k < moving_.size(); ++k) {
-            slotOfRow_[static_cast<std::size_t>(moving_[k])] = slots_[k];
-            b0_[static_cast<std::size_t>(slots_[k])] = rowLo_[static_cast<std::size_t>(moving_[k])];
+        for (std::size_t q = 0; q < moving_.size(); ++q) {
+            slotOfRow_[static_cast<std::size_t>(moving_[q])] = slots_[q];
+            b0_[static_cast<std::size_t>(slots_[q])] = rowLo_[static_cast<std::size_t>(moving_[q])];
         }
         dx_.assign(slotCount * n_, 0.0);
         dr_.assign(slotCount * m_, 0.0);
         dcost_.assign(slotCount, 0.0);
         for (std::size_t s = 0; s < slotCount; ++s) {
-            std::vector<double> rhs(static_cast<std::size_t>(k_), 0.0);
+            std::vector<double> rhs(static_cast<std::size_t>(k), 0.0);
             bool moves = false;
-            for (int r = 0; r < k_; ++r) {
+            for (int r = 0; r < k; ++r) {
                 const int i = tightRows_[static_cast<std::size_t>(r)];
                 const bool equal = rowLo_[static_cast<std::size_t>(i)] == rowHi_[static_cast<std::size_t>(i)];
                 if (slotOfRow_[static_cast<std::size_t>(i)] == static_cast<int>(s) &&
@@ -691,8 +504,8 @@ private:
             }
             if (!moves) continue;
             double* dx = &dx_[s * n_];
-            const std::vector<double> dxB = solve(std::move(rhs));
-            for (int c = 0; c < k_; ++c) dx[basicCols_[static_cast<std::size_t>(c)]] = dxB[static_cast<std::size_t>(c)];
+            const std::vector<double> dxB = lu_.solve(std::move(rhs));
+            for (int c = 0; c < k; ++c) dx[basicCols_[static_cast<std::size_t>(c)]] = dxB[static_cast<std::size_t>(c)];
             for (int i = 0; i < m_; ++i)
                 for (int j = 0; j < n_; ++j) dr_[s * m_ + static_cast<std::size_t>(i)] += a_[idx(i, j)] * dx[j];
             for (int j = 0; j < n_; ++j) dcost_[s] += cost[static_cast<std::size_t>(j)] * dx[j];
@@ -707,38 +520,25 @@ private:
     }
 
     std::vector<double> tightBounds() const {
-        std::vector<double> rhs(static_cast<std::size_t>(k_));
-        for (int r = 0; r < k_; ++r) {
-            const int i = tightRows_[static_cast<std::size_t>(r)];
-            double v = tightUpper_[static_cast<std::size_t>(r)] ? rowHi_[static_cast<std::size_t>(i)] : rowLo_[static_cast<std::size_t>(i)];
+        std::vector<double> rhs(tightRows_.size());
+        for (std::size_t r = 0; r < tightRows_.size(); ++r) {
+            const int i = tightRows_[r];
+            double v = tightUpper_[r] ? rowHi_[static_cast<std::size_t>(i)] : rowLo_[static_cast<std::size_t>(i)];
             for (int j = 0; j < n_; ++j) v -= a_[idx(i, j)] * fixed_[static_cast<std::size_t>(j)];
-            rhs[static_cast<std::size_t>(r)] = v;
-        }
-        return rhs;
-    }
-    // B^-1 rhs, in the order of the basic columns.
-    std::vector<double> solve(std::vector<double> rhs) {
-        // Whole rows were swapped while factorising, so every swap comes
-        // before the forward substitution.
-        for (int c = 0; c < k_; ++c)
-            std::swap(rhs[static_cast<std::size_t>(c)], rhs[static_cast<std::size_t>(piv_[static_cast<std::size_t>(c)])]);
-        for (int c = 0; c < k_; ++c)
-            for (int r = c + 1; r < k_; ++r) rhs[static_cast<std::size_t>(r)] -= at(r, c) * rhs[static_cast<std::size_t>(c)];
-        for (int c = k_ - 1; c >= 0; --c) {
-            for (int q = c + 1; q < k_; ++q) rhs[static_cast<std::size_t>(c)] -= at(c, q) * rhs[static_cast<std::size_t>(q)];
-            rhs[static_cast<std::size_t>(c)] /= at(c, c);
+            rhs[r] = v;
         }
         return rhs;
     }
     void scatter(const std::vector<double>& basic, std::vector<double>& x) const {
-        for (int c = 0; c < k_; ++c) x[static_cast<std::size_t>(basicCols_[static_cast<std::size_t>(c)])] = basic[static_cast<std::size_t>(c)];
+        for (std::size_t c = 0; c < basicCols_.size(); ++c) x[static_cast<std::size_t>(basicCols_[c])] = basic[c];
     }
 
     bool ok_ = false;
-    int m_ = 0, n_ = 0, k_ = 0;
-    std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, cost_, fixed_, lu_;
-    std::vector<int> moving_, slots_, basicCols_, tightRows_, piv_, slotOfRow_;
+    int m_ = 0, n_ = 0;
+    std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, fixed_;
+    std::vector<int> moving_, slots_, basicCols_, tightRows_, slotOfRow_;
     std::vector<bool> tightUpper_;
+    lp::DenseLu lu_;
     // At the bounds of the solve (b0_) and the slopes per moving bound.
     std::vector<double> b0_, x0_, r0_, dx_, dr_, dcost_;
     double cost0_ = 0.0;
@@ -956,16 +756,6 @@ Walk walk(const PlanRequest& request, DensityLps& lps, double lo, double hi) {
         // degenerate, and the solver may answer with a basis that holds on
         // its left only.
         c = std::min(hi, z + nudge);
-        // One dual simplex pivot of the piece's own system usually gives the
-        // next optimal basis, certified; the solver otherwise.
-        if (terms.at(c, b)) {
-            setMovingBounds(cur.model, movingRows, movingSlot, b);
-            if (std::optional<lp::Solution> next = piece.system->pivotPast(cur.model)) {
-                cur.solution = std::move(*next);
-                cur.costPerKgDm = cur.solution.objective;
-                continue;
-            }
-        }
         cur = solve(c, &piece.basis);
     }
     return w;
