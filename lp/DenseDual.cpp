@@ -107,7 +107,7 @@ std::vector<double> DenseLu::solveTransposed(std::vector<double> rhs) const {
 std::optional<Solution> continueDual(const Model& model, const Basis& from, int maxPivots, const Tolerances& tolerances) {
     const int n = model.columns();
     const int m = model.rows();
-    if (m > kDenseDualMaxRows || n > kDenseDualMaxColumns || from.empty()) return std::nullopt;
+    if (m > kDenseDualMaxRows || n > kDenseDualMaxColumns) return std::nullopt;
     std::optional<State> start = stateOf(model, from);
     if (!start) return std::nullopt;
     State& s = *start;

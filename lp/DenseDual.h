@@ -23,7 +23,8 @@ inline constexpr int kDenseDualMaxRows = 120;
 inline constexpr int kDenseDualMaxColumns = 400;
 
 // `from` may be shorter than the model: later columns start at their lower
-// bound, later rows (added since) basic.
+// bound, later rows (added since) basic; empty, it is the slack basis, dual
+// feasible when no cost is negative.
 std::optional<Solution> continueDual(const Model& model, const Basis& from, int maxPivots,
                                      const Tolerances& tolerances = {});
 

@@ -7,10 +7,11 @@
 //   every answer is checked on the stated model as lp::solve checks it:
 //   Optimal only with certify(), Infeasible only with a ray that passes
 //   certifyInfeasible() or with a least violation above the tolerance.
-// - First, while the model is small (DenseDual.h), a few dual simplex
-//   pivots of our own on a dense copy, from the last basis: after moved
-//   bounds or added cuts that is usually all it takes, for less than
-//   calling Clp costs. Their answer is certified like Clp's; when it is not
+// - First, while the model is small (DenseDual.h), dual simplex pivots of
+//   our own on a dense copy, from the last basis (or one given by
+//   setBasis, the slack basis when empty): after moved bounds or added
+//   cuts a pivot or two is usually all it takes, for less than calling Clp
+//   costs. Their answer is certified like Clp's; when it is not
 //   (or the start is not dual feasible, or the pivots run out), Clp solves.
 // - Clp's ladder: dual simplex from the last basis; on an infeasible stop
 //   without a proving ray, primal simplex from where the dual stopped; if

@@ -26,8 +26,9 @@ constexpr double NEGLIGIBLE_ALPHA = 1e-12;
 // Clp's start/finish option 1: work areas and factorisation stay allocated
 // between the solves of a live model.
 constexpr int KEEP_WORK_AREAS = 1;
-// Dual simplex pivots tried on a dense copy before Clp is called.
-constexpr int DENSE_PIVOTS = 20;
+// Dual simplex pivots tried on a dense copy before Clp is called: enough
+// for a small model from the slack basis.
+constexpr int DENSE_PIVOTS = 60;
 
 std::string number(double value) {
     char text[64];
@@ -786,7 +787,7 @@ Solution Session::solve() {
         out.message = *refusal;
         return out;
     }
-    if (!isElastic_) {
+    if (!isElastic_ && (startPending_ || !basis_.empty())) {
         const Basis& from = startPending_ ? start_ : basis_;
         if (std::optional<Solution> quick = continueDual(model_, from, DENSE_PIVOTS, options_.tolerances)) {
             ++densePivotSolves_;
