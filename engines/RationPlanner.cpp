@@ -1230,6 +1230,22 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
         DensityLp lp;
     };
     lp::Basis warm = means.basis;
+    // The cone rows' worst violation by the ration and whether all are within
+    // their tolerance, into e; the rows that want a cut.
+    auto checkCones = [](const std::vector<ConeRow>& cones, const std::vector<double>& share, Eval& e) {
+        std::vector<std::size_t> wanted;
+        e.worst = 0.0;
+        e.settled = true;
+        for (std::size_t m = 0; m < cones.size(); ++m) {
+            if (!cones[m].withMargin()) continue;
+            const double violation = -SafetyMargin::slack(cones[m], share);
+            const double tolerance = SafetyMargin::tolerance(cones[m], share);
+            e.worst = std::max(e.worst, violation);
+            e.settled = e.settled && violation <= tolerance;
+            if (violation > 1e-3 * tolerance) wanted.push_back(m);
+        }
+        return wanted;
+    };
     auto sharesOf = [&](const Built& at, const lp::Solution& solution) {
         std::vector<double> share(request.feeds.size(), 0.0);
         for (std::size_t i = 0; i < share.size(); ++i)
@@ -1248,18 +1264,9 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
             warm = e.lp.solution.basis;
             const Built at = build(request, groups, *b, &setup);
             const std::vector<double> share = sharesOf(at, e.lp.solution);
-            std::vector<std::size_t> wanted;
-            e.worst = 0.0;
-            e.settled = true;
-            for (std::size_t m = 0; m < at.margins.size(); ++m) {
-                const ConeRow& cone = at.margins[m].cone;
-                if (!cone.withMargin()) continue;
-                const double violation = -SafetyMargin::slack(cone, share);
-                const double tolerance = SafetyMargin::tolerance(cone, share);
-                e.worst = std::max(e.worst, violation);
-                e.settled = e.settled && violation <= tolerance;
-                if (violation > 1e-3 * tolerance) wanted.push_back(m);
-            }
+            std::vector<ConeRow> cones;
+            for (const MarginRow& m : at.margins) cones.push_back(m.cone);
+            const std::vector<std::size_t> wanted = checkCones(cones, share, e);
             // Settled is enough here: the plan reports no bracket, and a
             // ration that no longer moves will not settle further.
             if (e.settled || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS || share == last) break;
@@ -1303,23 +1310,15 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
             if (!e.lp.feasible) return e;
             e.lp.costPerKgDm = e.lp.solution.objective;
             const std::vector<double> share = sharesOf(*base, e.lp.solution);
-            std::vector<std::size_t> wanted;
-            e.worst = 0.0;
-            e.settled = true;
             std::vector<ConeRow> cones;
-            for (std::size_t m = 0; m < base->margins.size(); ++m) {
+            for (const MarginRow& m : base->margins) {
                 // The cone's bound at this density: its row's, as it now stands.
-                ConeRow cone = base->margins[m].cone;
-                const std::size_t at = static_cast<std::size_t>(base->margins[m].row);
+                ConeRow cone = m.cone;
+                const std::size_t at = static_cast<std::size_t>(m.row);
                 cone.bound = cone.kind == BoundKind::Min ? search->model().rowLower()[at] : search->model().rowUpper()[at];
                 cones.push_back(cone);
-                if (!cone.withMargin()) continue;
-                const double violation = -SafetyMargin::slack(cone, share);
-                const double tolerance = SafetyMargin::tolerance(cone, share);
-                e.worst = std::max(e.worst, violation);
-                e.settled = e.settled && violation <= tolerance;
-                if (violation > 1e-3 * tolerance) wanted.push_back(m);
             }
+            const std::vector<std::size_t> wanted = checkCones(cones, share, e);
             if (e.settled || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS || share == last) break;
             last = share;
             if (setup.cuts.size() < base->margins.size()) setup.cuts.resize(base->margins.size());
