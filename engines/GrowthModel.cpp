@@ -38,11 +38,6 @@ constexpr int NARROWING_STEPS = 80;
 
 bool finitePositive(double x) { return std::isfinite(x) && x > 0.0; }
 
-// The gain at density c under the rule, for the scans below.
-double gainAt(const AnimalDescription& animal, double c, const IntakeRule& rule) {
-    return GrowthModel::predictGainAtIntake(animal, c, rule).adgKg;
-}
-
 // NASEM (2016): RE = 0.0635 x EQEBW^0.75 x EBG^1.097, from EQEBW^0.75.
 double retainedEnergy(double eqebwPower, double ebgKg) { return 0.0635 * eqebwPower * std::pow(ebgKg, RE_GAIN_EXPONENT); }
 
@@ -70,6 +65,26 @@ GainPrediction gainOnDensity(const AnimalFactors& animal, double c, double me, d
     if (p.reMcal > 0.0) p.adgKg = shrunkGain(animal.eqsbwPower, p.reMcal) / SHRINK;
     return p;
 }
+
+// The gain at intake along the density, for the scans below: the same
+// figures as predictGainAtIntake, with the animal's powers worked out once
+// for the hundreds of densities a scan visits.
+class GainCurve {
+public:
+    GainCurve(const AnimalDescription& animal, const IntakeRule& rule)
+        : animal_(animal), rule_(rule), factors_(GrowthModel::factors(animal)) {}
+
+    double operator()(double c) const {
+        const double dmi = GrowthModel::intakeKg(animal_, c, rule_);
+        if (!factors_.valid || !finitePositive(c) || !std::isfinite(dmi)) return 0.0;
+        return gainOnDensity(factors_, c, GrowthModel::meFromNem(c), dmi).adgKg;
+    }
+
+private:
+    const AnimalDescription& animal_;
+    const IntakeRule& rule_;
+    AnimalFactors factors_;
+};
 
 } // namespace
 
@@ -227,13 +242,14 @@ GainPrediction GrowthModel::predictGainAtIntake(const AnimalDescription& animal,
 DensityForGain GrowthModel::peakGain(const AnimalDescription& animal, const IntakeRule& rule) {
     DensityForGain d;
     if (!checkAnimal(animal).empty()) return d;
+    const GainCurve gainAt(animal, rule);
     // Scan, then narrow the bracket of the best grid point by golden section;
     // the gain curve is smooth and has one peak in the range.
     const int steps = static_cast<int>(std::lround((C_MAX - C_MIN) / GRID_STEP));
     int best = 0;
     double bestGain = -1.0;
     for (int i = 0; i <= steps; ++i) {
-        const double g = gainAt(animal, C_MIN + i * GRID_STEP, rule);
+        const double g = gainAt(C_MIN + i * GRID_STEP);
         if (g > bestGain) {
             bestGain = g;
             best = i;
@@ -245,25 +261,25 @@ DensityForGain GrowthModel::peakGain(const AnimalDescription& animal, const Inta
     if (bestGain > 0.0) {
         // Each step keeps one inner point and its gain.
         double a = hi - ratio * (hi - lo), b = lo + ratio * (hi - lo);
-        double ga = gainAt(animal, a, rule), gb = gainAt(animal, b, rule);
+        double ga = gainAt(a), gb = gainAt(b);
         for (int i = 0; i < NARROWING_STEPS && hi - lo > 1e-13; ++i) {
             if (ga < gb) {
                 lo = a;
                 a = b;
                 ga = gb;
                 b = lo + ratio * (hi - lo);
-                gb = gainAt(animal, b, rule);
+                gb = gainAt(b);
             } else {
                 hi = b;
                 b = a;
                 gb = ga;
                 a = hi - ratio * (hi - lo);
-                ga = gainAt(animal, a, rule);
+                ga = gainAt(a);
             }
         }
     }
     d.peakNemDensity = bestGain > 0.0 ? 0.5 * (lo + hi) : C_MIN + best * GRID_STEP;
-    d.peakAdgKg = std::max(gainAt(animal, d.peakNemDensity, rule), bestGain);
+    d.peakAdgKg = std::max(gainAt(d.peakNemDensity), bestGain);
     return d;
 }
 
@@ -273,13 +289,14 @@ DensityForGain GrowthModel::densityForGain(const AnimalDescription& animal, doub
     // The first grid point that reaches the gain, then bisection back to the
     // grid point before it, so the answer is the least density, not merely
     // one on the rising side.
+    const GainCurve gainAt(animal, rule);
     double hi = d.peakNemDensity;
     double lo = C_MIN;
-    if (gainAt(animal, C_MIN, rule) >= adgKg) {
+    if (gainAt(C_MIN) >= adgKg) {
         hi = C_MIN;
     } else {
         for (double c = C_MIN + GRID_STEP; c < d.peakNemDensity; c += GRID_STEP) {
-            if (gainAt(animal, c, rule) >= adgKg) {
+            if (gainAt(c) >= adgKg) {
                 hi = c;
                 break;
             }
@@ -287,7 +304,7 @@ DensityForGain GrowthModel::densityForGain(const AnimalDescription& animal, doub
         }
         for (int i = 0; i < NARROWING_STEPS && hi - lo > 1e-14; ++i) {
             const double mid = 0.5 * (lo + hi);
-            (gainAt(animal, mid, rule) >= adgKg ? hi : lo) = mid;
+            (gainAt(mid) >= adgKg ? hi : lo) = mid;
         }
     }
     d.reachable = true;
