@@ -1,7 +1,8 @@
 // The console as a whole process on the demo database (built from
 // data/schema.sql and data/demo.sql): --plan with each objective against a
 // --formulate run of the same options, spawned and waited for in this
-// program. `x_formulate` is a plan run's wall time over a formulate run's.
+// program. `x_formulate` is the plan runs' wall time over that of formulate
+// runs made alongside them.
 
 #include "DemoCatalogue.h"
 
@@ -74,27 +75,27 @@ double runConsole(const std::vector<std::string>& options) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double formulateSeconds() {
-    constexpr int RUNS = 15;
-    double total = 0.0;
-    for (int i = 0; i < RUNS; ++i) total += runConsole({"--formulate"});
-    return total / RUNS;
-}
-
 void BM_FormulateProcess(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(runConsole({"--formulate"}));
 }
 BENCHMARK(BM_FormulateProcess)->Unit(benchmark::kMillisecond);
 
+// Each iteration runs --formulate just before the plan and times the plan
+// alone: the ratio pairs runs made moments apart, so a machine that speeds
+// up or slows down during the benchmark does not skew it.
 void BM_PlanProcess(benchmark::State& state) {
     static const char* const objectives[] = {"target", "gain-cost", "profit"};
     const std::vector<std::string> options = {"--plan", "--objective", objectives[state.range(0)]};
-    const double baseline = formulateSeconds();
-    double total = 0.0;
-    for (auto _ : state) total += runConsole(options);
-    state.counters["x_formulate"] = total / static_cast<double>(state.iterations()) / baseline;
+    double plan = 0.0, formulate = 0.0;
+    for (auto _ : state) {
+        formulate += runConsole({"--formulate"});
+        const double seconds = runConsole(options);
+        plan += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["x_formulate"] = formulate > 0.0 ? plan / formulate : 0.0;
 }
 // 0 target, 1 gain-cost, 2 profit.
-BENCHMARK(BM_PlanProcess)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanProcess)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
