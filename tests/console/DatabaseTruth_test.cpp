@@ -219,9 +219,12 @@ TEST_F(DemoCopy, DamagedPagesAreReportedNotShownAsAnEmptyFarm) {
 }
 
 // Console runs killed at random moments. Whatever each left behind, the
-// file passes the integrity check, every batch is whole (its animals share
-// one entry_date_ms), every sale row has its sold animal and every sold
-// batch animal its sale row, and no employee keeps the demonstration role.
+// file passes the integrity check, every batch is whole, every sale row has
+// its sold animal and every sold batch animal its sale row, and no employee
+// keeps the demonstration role. A batch's five animals share one
+// entry_date_ms and end their ids in 1 to 5; two whole batches registered
+// within one second share the date too, so a date must hold each ending
+// equally often.
 TEST_F(DemoCopy, KilledRunsNeverLeaveDamageOrHalfABatch) {
     const BoundedRun whole = runConsoleOn(path, dir);
     ASSERT_FALSE(whole.timedOut);
@@ -239,8 +242,9 @@ TEST_F(DemoCopy, KilledRunsNeverLeaveDamageOrHalfABatch) {
     execSql(path, "SELECT COUNT(*) FROM cattle;");
 
     EXPECT_EQ(queryRows(path, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
-    EXPECT_EQ(queryRows(path, "SELECT entry_date_ms, COUNT(*) FROM cattle WHERE id LIKE 'cat_cpp_%' "
-                              "GROUP BY entry_date_ms HAVING COUNT(*) <> 5;"),
+    EXPECT_EQ(queryRows(path, "SELECT entry_date_ms FROM (SELECT entry_date_ms, substr(id, length(id)) AS ending, "
+                              "COUNT(*) AS n FROM cattle WHERE id LIKE 'cat_cpp_%' GROUP BY entry_date_ms, ending) "
+                              "GROUP BY entry_date_ms HAVING COUNT(*) <> 5 OR MIN(n) <> MAX(n);"),
               std::vector<std::string>{});
     EXPECT_EQ(queryRows(path, "SELECT s.id FROM cattle_sales s WHERE s.id LIKE 'sale_cpp_%' AND NOT EXISTS "
                               "(SELECT 1 FROM cattle c WHERE c.ear_tag = s.ear_tag AND c.status = 'SOLD');"),
