@@ -75,9 +75,7 @@ public:
         : animal_(animal), rule_(rule), factors_(GrowthModel::factors(animal)) {}
 
     double operator()(double c) const {
-        const double dmi = GrowthModel::intakeKg(animal_, c, rule_);
-        if (!factors_.valid || !finitePositive(c) || !std::isfinite(dmi)) return 0.0;
-        return gainOnDensity(factors_, c, GrowthModel::meFromNem(c), dmi).adgKg;
+        return GrowthModel::predictGain(factors_, c, GrowthModel::intakeKg(animal_, c, rule_)).adgKg;
     }
 
 private:
