@@ -204,13 +204,22 @@ std::vector<double> combinedSpread(const MarginSetup& setup, const std::vector<d
     return sd;
 }
 
+// Per request feed, its LP column or -1: the usable feeds in their order.
+std::vector<int> feedColumns(const std::vector<FeedIngredient>& feeds) {
+    std::vector<int> column(feeds.size(), -1);
+    int next = 0;
+    for (std::size_t i = 0; i < feeds.size(); ++i)
+        if (usable(feeds[i])) column[i] = next++;
+    return column;
+}
+
 Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, const std::vector<double>& b,
             const MarginSetup* setup = nullptr) {
     Built out;
     const std::vector<FeedIngredient>& feeds = request.feeds;
-    out.column.assign(feeds.size(), -1);
+    out.column = feedColumns(feeds);
     for (std::size_t i = 0; i < feeds.size(); ++i) {
-        if (!usable(feeds[i])) continue;
+        if (out.column[i] < 0) continue;
         double lo = 0.0, hi = 1.0;
         for (const FeedInclusionLimit& l : request.feedLimits) {
             if (l.feedId != feeds[i].id) continue;
@@ -218,7 +227,7 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
             if (l.maxPct) hi = std::min(hi, *l.maxPct / 100.0);
         }
         // Rupiah per kg DM.
-        out.column[i] = out.model.addColumn(feeds[i].pricePerKg * 100.0 / feeds[i].dryMatterPct, lo, std::max(lo, hi));
+        out.model.addColumn(feeds[i].pricePerKg * 100.0 / feeds[i].dryMatterPct, lo, std::max(lo, hi));
     }
     auto dense = [&](auto coefficient) {
         std::vector<std::pair<int, double>> entries;
@@ -973,27 +982,29 @@ double RationPlanner::penObjective(const PlanRequest& request, const std::vector
 namespace {
 
 // The pen's plan from the LP at density c.
+// `needed`, when given, holds each group's density for its planned gain,
+// already worked out.
 void fillPlan(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c, const DensityLp& final,
-              const MarginSetup* setup, PenPlan& plan) {
+              const std::vector<DensityForGain>* needed, PenPlan& plan) {
     plan.status = PlanStatus::Planned;
     plan.nemDensity = c;
     plan.costPerKgDm = final.costPerKgDm;
     plan.objective = RationPlanner::penObjective(request, groups, c, final.costPerKgDm);
     plan.basis = final.solution.basis;
-    const Built layout = build(request, groups, *movingBounds(request, groups, c), setup);
+    const std::vector<int> column = feedColumns(request.feeds);
     plan.dmShare.assign(request.feeds.size(), 0.0);
     for (std::size_t i = 0; i < request.feeds.size(); ++i)
-        if (layout.column[i] >= 0)
-            plan.dmShare[i] = std::max(final.solution.x[static_cast<std::size_t>(layout.column[i])], 0.0);
+        if (column[i] >= 0) plan.dmShare[i] = std::max(final.solution.x[static_cast<std::size_t>(column[i])], 0.0);
 
-    for (const PlanGroup& g : groups) {
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const PlanGroup& g = groups[k];
         GroupOutcome o;
         const GainPrediction p = GrowthModel::predictGainAtIntake(g.animal, c, g.intake);
         o.dmiKg = p.dmiKg;
         o.adgKg = p.adgKg;
         o.plannedAdgKg = plannedGain(request, g, c).value_or(0.0);
         o.requirement = GrowthModel::requirement(g.animal, o.plannedAdgKg);
-        o.density = GrowthModel::densityForGain(g.animal, o.plannedAdgKg, g.intake);
+        o.density = needed != nullptr ? (*needed)[k] : GrowthModel::densityForGain(g.animal, o.plannedAdgKg, g.intake);
         o.feedCostPerHeadDay = final.costPerKgDm * p.dmiKg;
         o.totalCostPerHeadDay = o.feedCostPerHeadDay + request.nonFeedCostPerHeadDay;
         o.costPerKgGain = p.adgKg > 0.0 ? o.totalCostPerHeadDay / p.adgKg : 0.0;
@@ -1017,9 +1028,11 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
     // For the target objective, c lies between the density each group needs
     // and the first gain peak: beyond the peak more energy buys less gain.
     double lo = GrowthModel::C_MIN, hi = GrowthModel::C_MAX;
+    std::vector<DensityForGain> needed;
     if (request.objective == PlanObjective::Target) {
         for (const PlanGroup& g : groups) {
-            const DensityForGain d = GrowthModel::densityForGain(g.animal, g.targetAdgKg, g.intake);
+            const DensityForGain& d =
+                needed.emplace_back(GrowthModel::densityForGain(g.animal, g.targetAdgKg, g.intake));
             if (!d.reachable) {
                 plan.message = g.classId + ": target PBBH " + std::to_string(g.targetAdgKg) +
                                " kg/hari di atas puncak " + std::to_string(d.peakAdgKg) + " kg/hari";
@@ -1115,7 +1128,7 @@ PenPlan planOnce(const PlanRequest& request, const std::vector<PlanGroup>& group
         explain(request, groups, bestC, plan);
         return plan;
     }
-    fillPlan(request, groups, bestC, final, nullptr, plan);
+    fillPlan(request, groups, bestC, final, needed.empty() ? nullptr : &needed, plan);
     if (finalLp != nullptr) *finalLp = std::move(final);
     return plan;
 }
@@ -1380,7 +1393,7 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
                            std::to_string(to) + " Mcal/kg BK";
             explain(request, groups, means.nemDensity, plan);
         } else {
-            fillPlan(request, groups, bestC, best.lp, &setup, plan);
+            fillPlan(request, groups, bestC, best.lp, nullptr, plan);
             final = std::move(best.lp);
             margin.settled = best.settled;
             margin.worstViolation = best.worst;
