@@ -104,17 +104,31 @@ std::vector<double> DenseLu::solveTransposed(std::vector<double> rhs) const {
     return rhs;
 }
 
+std::vector<double> denseMatrix(const Model& model) {
+    const int n = model.columns();
+    const int m = model.rows();
+    if (m > kDenseDualMaxRows || n > kDenseDualMaxColumns) return {};
+    const auto nn = static_cast<std::size_t>(n);
+    std::vector<double> a(static_cast<std::size_t>(m) * nn, 0.0);
+    for (const Entry& e : model.entries()) a[static_cast<std::size_t>(e.row) * nn + static_cast<std::size_t>(e.column)] += e.value;
+    return a;
+}
+
 std::optional<Solution> continueDual(const Model& model, const Basis& from, int maxPivots, const Tolerances& tolerances) {
+    return continueDual(model, denseMatrix(model), from, maxPivots, tolerances);
+}
+
+std::optional<Solution> continueDual(const Model& model, const std::vector<double>& a, const Basis& from,
+                                     int maxPivots, const Tolerances& tolerances) {
     const int n = model.columns();
     const int m = model.rows();
     if (m > kDenseDualMaxRows || n > kDenseDualMaxColumns) return std::nullopt;
+    const auto nn = static_cast<std::size_t>(n);
+    const auto mm = static_cast<std::size_t>(m);
+    if (a.size() != mm * nn) return std::nullopt;
     std::optional<State> start = stateOf(model, from);
     if (!start) return std::nullopt;
     State& s = *start;
-    const auto nn = static_cast<std::size_t>(n);
-    const auto mm = static_cast<std::size_t>(m);
-    std::vector<double> a(mm * nn, 0.0);
-    for (const Entry& e : model.entries()) a[static_cast<std::size_t>(e.row) * nn + static_cast<std::size_t>(e.column)] += e.value;
     auto A = [&](int i, int j) { return a[static_cast<std::size_t>(i) * nn + static_cast<std::size_t>(j)]; };
     const std::vector<double>& cost = model.cost();
     const std::vector<double>& colLo = model.colLower();
@@ -123,7 +137,7 @@ std::optional<Solution> continueDual(const Model& model, const Basis& from, int 
     const std::vector<double>& rowHi = model.rowUpper();
 
     DenseLu lu;
-    std::vector<double> x(nn), y(mm), activity(mm);
+    std::vector<double> x(nn), y(mm), activity(mm), reduced(nn);
     std::vector<char> isBasic(nn), isTight(mm);
     for (int pivot = 0;; ++pivot) {
         const int k = static_cast<int>(s.basic.size());
@@ -160,7 +174,7 @@ std::optional<Solution> continueDual(const Model& model, const Basis& from, int 
         const std::vector<double> yt = lu.solveTransposed(std::move(cb));
         std::fill(y.begin(), y.end(), 0.0);
         for (int r = 0; r < k; ++r) y[static_cast<std::size_t>(s.tight[static_cast<std::size_t>(r)])] = yt[static_cast<std::size_t>(r)];
-        std::vector<double> reduced(cost);
+        std::copy(cost.begin(), cost.end(), reduced.begin());
         for (int i : s.tight)
             for (int j = 0; j < n; ++j) reduced[static_cast<std::size_t>(j)] -= y[static_cast<std::size_t>(i)] * A(i, j);
 

@@ -27,6 +27,14 @@ inline constexpr int kDenseDualMaxColumns = 400;
 // feasible when no cost is negative.
 std::optional<Solution> continueDual(const Model& model, const Basis& from, int maxPivots,
                                      const Tolerances& tolerances = {});
+// The same with the model's matrix already dense (denseMatrix), for a
+// caller that solves one matrix under many bounds.
+std::optional<Solution> continueDual(const Model& model, const std::vector<double>& dense, const Basis& from,
+                                     int maxPivots, const Tolerances& tolerances = {});
+
+// The matrix row after row, rows() x columns(), entries at one place summed;
+// empty for a model too large for the pivots.
+std::vector<double> denseMatrix(const Model& model);
 
 // LU of a small square matrix with row pivoting, for the pivots above and
 // for other dense bases: solves with the matrix and with its transpose.

@@ -31,7 +31,7 @@
 //   Nothing is thrown.
 // - options.warmStart is read once, at construction; setBasis replaces it.
 //
-// Changes take the model's indices; checkModel runs before each solve, so
+// Changes take the model's indices; checkModel holds before each solve, so
 // a bad number is refused there (InvalidModel) and never reaches Clp.
 
 #include "lp/Model.h"
@@ -96,6 +96,11 @@ private:
     Basis start_;           // what the next solve starts from, when pending
     bool startPending_ = false;
     bool rebuild_ = true;
+    // checkModel runs again only after a change it has not seen: a bound or
+    // cost set in range is checked as it is set.
+    bool checkAll_ = true;
+    std::vector<double> dense_;  // the matrix for the dense pivots, when current
+    bool denseStale_ = true;
     Live* live_ = nullptr;  // owned; left behind on out of memory
     // The least-violation copy, made at the first unproven infeasible stop.
     std::unique_ptr<Session> elastic_;

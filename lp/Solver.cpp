@@ -698,6 +698,8 @@ Session::~Session() { delete live_; }
 
 void Session::setRowBounds(int row, double lower, double upper) {
     model_.setRowBounds(row, lower, upper);
+    const double maxBound = options_.limits.maxBound;
+    if (!goodBound(lower, maxBound, true) || !goodBound(upper, maxBound, false) || lower > upper) checkAll_ = true;
     // A row added since the last solve reaches Clp with its bounds then.
     if (live_ != nullptr && !rebuild_ && row < live_->simplex.numberRows()) {
         live_->simplex.setRowBounds(row, clpBound(lower), clpBound(upper));
@@ -713,17 +715,22 @@ void Session::setRowSense(int row, Sense sense, double rhs) {
 
 void Session::setColumnBounds(int column, double lower, double upper) {
     model_.setColumnBounds(column, lower, upper);
+    const double maxBound = options_.limits.maxBound;
+    if (!goodBound(lower, maxBound, true) || !goodBound(upper, maxBound, false) || lower > upper) checkAll_ = true;
     if (live_ != nullptr && !rebuild_) live_->simplex.setColumnBounds(column, clpBound(lower), clpBound(upper));
     if (elastic_) elastic_->setColumnBounds(column, lower, upper);
 }
 
 void Session::setCost(int column, double cost) {
     model_.setCost(column, cost);
+    if (!finiteWithin(cost, options_.limits.maxCost)) checkAll_ = true;
     if (live_ != nullptr && !rebuild_) live_->simplex.setObjectiveCoefficient(column, cost);
 }
 
 void Session::setCoefficient(int row, int column, double value) {
     model_.setCoefficient(row, column, value);
+    checkAll_ = true;
+    denseStale_ = true;
     rebuild_ = true;
     elastic_.reset();
 }
@@ -731,12 +738,16 @@ void Session::setCoefficient(int row, int column, double value) {
 int Session::addRow(double lower, double upper, const std::vector<std::pair<int, double>>& entries) {
     const int row = model_.addRow(Sense::Free, 0.0, entries);
     model_.setRowBounds(row, lower, upper);
+    checkAll_ = true;
+    denseStale_ = true;
     elastic_.reset();
     return row;
 }
 
 int Session::addRow(Sense sense, double rhs, const std::vector<std::pair<int, double>>& entries) {
     const int row = model_.addRow(sense, rhs, entries);
+    checkAll_ = true;
+    denseStale_ = true;
     elastic_.reset();
     return row;
 }
@@ -782,20 +793,27 @@ void Session::setBasis(const Basis& basis) {
 Solution Session::solve() {
     ++solves_;
     Solution out;
-    if (std::optional<std::string> refusal = checkModel(model_, options_.limits)) {
-        out.status = Status::InvalidModel;
-        out.message = *refusal;
-        return out;
+    if (checkAll_) {
+        if (std::optional<std::string> refusal = checkModel(model_, options_.limits)) {
+            out.status = Status::InvalidModel;
+            out.message = *refusal;
+            return out;
+        }
+        checkAll_ = false;
     }
     if (!isElastic_ && (startPending_ || !basis_.empty())) {
+        if (denseStale_) {
+            dense_ = denseMatrix(model_);
+            denseStale_ = false;
+        }
         const Basis& from = startPending_ ? start_ : basis_;
-        if (std::optional<Solution> quick = continueDual(model_, from, DENSE_PIVOTS, options_.tolerances)) {
+        if (std::optional<Solution> quick = continueDual(model_, dense_, from, DENSE_PIVOTS, options_.tolerances)) {
             ++densePivotSolves_;
             basis_ = quick->basis;
             // Clp's own statuses are older now: its next solve starts here.
             start_ = basis_;
             startPending_ = true;
-            return *quick;
+            return std::move(*quick);
         }
     }
     const int n = model_.columns();

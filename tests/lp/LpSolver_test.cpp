@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -519,6 +520,52 @@ TEST(LpSession, RefusesBadNumbersAndKeepsWorkingAfterwards) {
     const Solution back = session.solve();
     ASSERT_EQ(back.status, Status::Optimal) << back.message;
     EXPECT_NEAR(back.objective, first.objective, 1e-9 * std::fabs(first.objective));
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Every way a bad number can come in is refused at each solve until it is
+// mended, however many good changes and solves came before.
+TEST(LpSession, ABadNumberFromAnyChangeIsRefusedUntilMended) {
+    struct Case {
+        const char* name;
+        void (*spoil)(Session&);
+        void (*mend)(Session&);
+    };
+    const Case cases[] = {
+        {"row bound not a number", [](Session& s) { s.setRowBounds(1, NaN, INF); },
+         [](Session& s) { s.setRowBounds(1, 14.0, INF); }},
+        {"row bounds crossed", [](Session& s) { s.setRowBounds(3, 30.0, 20.0); },
+         [](Session& s) { s.setRowBounds(3, -INF, 20.0); }},
+        {"row sense with an infinite level", [](Session& s) { s.setRowSense(2, Sense::GreaterEqual, INF); },
+         [](Session& s) { s.setRowSense(2, Sense::GreaterEqual, 60.0); }},
+        {"column bound too large", [](Session& s) { s.setColumnBounds(0, 0.0, 1e300); },
+         [](Session& s) { s.setColumnBounds(0, 0.0, INF); }},
+        {"cost infinite", [](Session& s) { s.setCost(1, INF); }, [](Session& s) { s.setCost(1, 3000.0); }},
+        {"coefficient not a number", [](Session& s) { s.setCoefficient(1, 0, NaN); },
+         [](Session& s) { s.setCoefficient(1, 0, 8.0); }},
+        {"added row with a coefficient not a number",
+         [](Session& s) { s.addRow(Sense::LessEqual, 1.0, {{0, NaN}}); },
+         [](Session& s) { s.setCoefficient(s.model().rows() - 1, 0, 1.0); }},
+    };
+    for (const Case& c : cases) {
+        Session session(smallDiet());
+        const Solution first = session.solve();
+        ASSERT_EQ(first.status, Status::Optimal) << c.name;
+        // Good changes and solves first, so that nothing is left to check
+        // but the change itself.
+        session.setRowBounds(1, 15.0, INF);
+        ASSERT_EQ(session.solve().status, Status::Optimal) << c.name;
+        session.setRowBounds(1, 14.0, INF);
+        ASSERT_EQ(session.solve().status, Status::Optimal) << c.name;
+        c.spoil(session);
+        EXPECT_EQ(session.solve().status, Status::InvalidModel) << c.name;
+        EXPECT_EQ(session.solve().status, Status::InvalidModel) << c.name << ", asked again";
+        c.mend(session);
+        const Solution again = session.solve();
+        ASSERT_EQ(again.status, Status::Optimal) << c.name << ": " << again.message;
+        EXPECT_NEAR(again.objective, solve(session.model()).objective, 1e-9 * std::fabs(first.objective)) << c.name;
+    }
 }
 
 } // namespace
