@@ -5,17 +5,37 @@
 #include "database/HerdAnimalRecord.h"
 #include "database/Statement.h"
 
+#include <algorithm>
+#include <map>
+
 namespace Tarvello {
 
 namespace {
 
 // Live by the rule of the pen counts: a NULL status is not counted there,
-// so it is not planned here either.
+// so it is not planned here either. Sorted here rather than by SQLite,
+// whose sorter costs more than the rest of the read.
 constexpr const char* SELECT_LIVE_ANIMALS =
     "SELECT id, pen_or_paddock_name, class_id, sex, breed, status, current_weight_kg, "
     "typeof(current_weight_kg) IN ('real', 'integer'), target_weight_kg, "
-    "typeof(target_weight_kg) IN ('real', 'integer') FROM cattle WHERE status NOT IN ('SLAUGHTERED', 'SOLD', "
-    "'Dipanen / Potong RPH', 'Terjual (Komersial)') ORDER BY pen_or_paddock_name, class_id, id;";
+    "typeof(target_weight_kg) IN ('real', 'integer'), pen_or_paddock_name IS NULL, class_id IS NULL "
+    "FROM cattle WHERE status NOT IN ('SLAUGHTERED', 'SOLD', 'Dipanen / Potong RPH', 'Terjual (Komersial)');";
+
+// SQLite's order by pen, class and id: NULL first, then text byte by byte.
+// Pen and class are ranked once per pair, so the sort compares ids only
+// within a pair.
+struct PenClass {
+    bool penNull = false;
+    std::string pen;
+    bool classNull = false;
+    std::string classId;
+    bool operator<(const PenClass& o) const {
+        if (penNull != o.penNull) return penNull;
+        if (const int c = pen.compare(o.pen); c != 0) return c < 0;
+        if (classNull != o.classNull) return classNull;
+        return classId < o.classId;
+    }
+};
 
 constexpr const char* SELECT_FEEDS_WITHOUT_NEM = "SELECT id FROM feeds WHERE nem_mcal_kg IS NULL ORDER BY id;";
 
@@ -27,6 +47,8 @@ std::vector<HerdAnimalRecord> DatabaseManager::loadLiveAnimals() {
     if (!open()) return animals;
     sql::Statement stmt(db, SELECT_LIVE_ANIMALS, call);
     if (!stmt.prepared()) return animals;
+    std::map<PenClass, int> pairs;  // each pair and the order it came in
+    std::vector<std::pair<int, std::size_t>> order;  // (pair, row)
     while (stmt.stepRow()) {
         HerdAnimalRecord& a = animals.emplace_back();
         a.id = stmt.text(0);
@@ -37,8 +59,23 @@ std::vector<HerdAnimalRecord> DatabaseManager::loadLiveAnimals() {
         a.status = stmt.text(5);
         if (stmt.int32(7) != 0) a.currentWeightKg = stmt.real(6);
         if (stmt.int32(9) != 0) a.targetWeightKg = stmt.real(8);
+        const int next = static_cast<int>(pairs.size());
+        const auto at = pairs.try_emplace(PenClass{stmt.int32(10) != 0, a.pen, stmt.int32(11) != 0, a.classId}, next);
+        order.push_back({at.first->second, animals.size() - 1});
     }
-    return animals;
+    std::vector<int> rank(pairs.size());
+    int r = 0;
+    for (const auto& [pair, came] : pairs) rank[static_cast<std::size_t>(came)] = r++;
+    for (auto& [pair, row] : order) pair = rank[static_cast<std::size_t>(pair)];
+    // The id is the key, so the order is total.
+    std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+        if (x.first != y.first) return x.first < y.first;
+        return animals[x.second].id < animals[y.second].id;
+    });
+    std::vector<HerdAnimalRecord> sorted;
+    sorted.reserve(animals.size());
+    for (const auto& [pair, row] : order) sorted.push_back(std::move(animals[row]));
+    return sorted;
 }
 
 std::vector<std::string> DatabaseManager::loadFeedIdsWithoutNem() {
