@@ -74,36 +74,44 @@ std::string terminalText(std::string_view text) {
     return out;
 }
 
+TerminalTextBuffer::TerminalTextBuffer(std::streambuf* target) : target_(target) {
+    setp(area_, area_ + sizeof area_);
+}
+
 TerminalTextBuffer::~TerminalTextBuffer() {
+    drain();
     if (!line_.empty()) passOn(line_);
     target_->pubsync();
 }
 
 TerminalTextBuffer::int_type TerminalTextBuffer::overflow(int_type ch) {
+    drain();
     if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-    const char byte = traits_type::to_char_type(ch);
-    xsputn(&byte, 1);
+    *pptr() = traits_type::to_char_type(ch);
+    pbump(1);
     return ch;
 }
 
-std::streamsize TerminalTextBuffer::xsputn(const char* text, std::streamsize count) {
-    line_.append(text, static_cast<std::size_t>(count));
-    std::size_t end = line_.rfind('\n');
-    if (end != std::string::npos) {
-        // A line break is a control too, but the one this buffer keeps.
-        std::size_t start = 0;
-        while (start <= end) {
-            const std::size_t lineEnd = line_.find('\n', start);
-            passOn(std::string_view(line_).substr(start, lineEnd - start));
-            target_->sputc('\n');
-            start = lineEnd + 1;
-        }
-        line_.erase(0, end + 1);
+void TerminalTextBuffer::drain() {
+    line_.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(area_, area_ + sizeof area_);
+    const std::size_t end = line_.rfind('\n');
+    if (end == std::string::npos) return;
+    // A line break is a control too, but the one this buffer keeps.
+    std::size_t start = 0;
+    while (start <= end) {
+        const std::size_t lineEnd = line_.find('\n', start);
+        passOn(std::string_view(line_).substr(start, lineEnd - start));
+        target_->sputc('\n');
+        start = lineEnd + 1;
     }
-    return count;
+    line_.erase(0, end + 1);
 }
 
-int TerminalTextBuffer::sync() { return target_->pubsync(); }
+int TerminalTextBuffer::sync() {
+    drain();
+    return target_->pubsync();
+}
 
 void TerminalTextBuffer::passOn(std::string_view text) {
     const std::string safe = terminalText(text);

@@ -21,24 +21,29 @@ std::string terminalText(std::string_view text);
 // them): installed as the stream's buffer, it passes each whole line on to
 // `target` through terminalText, and what is left of a line when it is
 // destroyed. Lines wait for their break, so no character is ever split.
+// Writes gather in a buffer of its own until it is full or the stream is
+// flushed (std::cerr flushes after every insertion), so that a report of
+// many short insertions is filtered in large pieces.
 // Not for a stream that carries the reports' own colour escapes.
 class TerminalTextBuffer : public std::streambuf {
 public:
-    explicit TerminalTextBuffer(std::streambuf* target) : target_(target) {}
+    explicit TerminalTextBuffer(std::streambuf* target);
     ~TerminalTextBuffer() override;
     TerminalTextBuffer(const TerminalTextBuffer&) = delete;
     TerminalTextBuffer& operator=(const TerminalTextBuffer&) = delete;
 
 protected:
     int_type overflow(int_type ch) override;
-    std::streamsize xsputn(const char* text, std::streamsize count) override;
     int sync() override;
 
 private:
+    // What was written so far: whole lines on to the target, the rest kept.
+    void drain();
     void passOn(std::string_view text);
 
     std::streambuf* target_;
     std::string line_;
+    char area_[4096];
 };
 
 } // namespace Tarvello::console

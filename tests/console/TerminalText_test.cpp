@@ -81,5 +81,33 @@ TEST(TerminalText, BufferPassesWholeLinesOnMadeSafe) {
     EXPECT_EQ(target.str(), "SQLite error in x: \\x1B]0;pwn\\x07\ncaf\xC3\xA9 \\x9Bend");
 }
 
+// Writes gather before they are filtered: a line far longer than what is
+// gathered at once, with an escape and a character across every boundary,
+// comes out as the filter gives the whole line, and a stream that flushes
+// after each insertion, as standard error does, passes each whole line on
+// at once.
+TEST(TerminalText, BufferFiltersLongLinesWholeAndPassesFlushedLinesAtOnce) {
+    std::string line;
+    while (line.size() < 20'000) line += "Kandang \xC3\xA9 \x1b[2J ";
+    std::ostringstream target;
+    {
+        console::TerminalTextBuffer safe(target.rdbuf());
+        std::ostream out(&safe);
+        for (char c : line) out << c;  // one byte at a time: boundaries everywhere
+        out << '\n' << line.substr(0, 5000) << std::flush;
+        EXPECT_EQ(target.str(), console::terminalText(line) + "\n") << "the unfinished line waits";
+    }
+    EXPECT_EQ(target.str(), console::terminalText(line) + "\n" + console::terminalText(line.substr(0, 5000)));
+
+    std::ostringstream errors;
+    console::TerminalTextBuffer safe(errors.rdbuf());
+    std::ostream err(&safe);
+    err << std::unitbuf;
+    err << "SQLite error: \x1b]0;pwn\x07\n";
+    EXPECT_EQ(errors.str(), "SQLite error: \\x1B]0;pwn\\x07\n");
+    err << "half";
+    EXPECT_EQ(errors.str(), "SQLite error: \\x1B]0;pwn\\x07\n");
+}
+
 } // namespace
 } // namespace Tarvello::test
