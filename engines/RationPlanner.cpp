@@ -390,12 +390,18 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
 // slopes are worked out once and every point of the piece is a few sums.
 class BasisSystem {
 public:
-    bool prepare(const lp::Model& model, const lp::Solution& solution, const std::vector<int>& moving,
-                 const std::vector<int>& slots) {
+    // `dense` is the model's matrix from lp::denseMatrix, shared by the
+    // pieces of one walk; built here when it does not fit.
+    bool prepare(const lp::Model& model, std::shared_ptr<const std::vector<double>> dense,
+                 const lp::Solution& solution, const std::vector<int>& moving, const std::vector<int>& slots) {
         m_ = model.rows();
         n_ = model.columns();
-        a_.assign(static_cast<std::size_t>(m_) * n_, 0.0);
-        for (const lp::Entry& e : model.entries()) a_[idx(e.row, e.column)] += e.value;
+        if (!dense || dense->size() != static_cast<std::size_t>(m_) * n_) {
+            auto own = std::make_shared<std::vector<double>>(static_cast<std::size_t>(m_) * n_, 0.0);
+            for (const lp::Entry& e : model.entries()) (*own)[idx(e.row, e.column)] += e.value;
+            dense = std::move(own);
+        }
+        a_ = std::move(dense);
         colLo_ = model.colLower();
         colHi_ = model.colUpper();
         rowLo_ = model.rowLower();
@@ -429,7 +435,7 @@ public:
         if (k != static_cast<int>(tightRows_.size())) return ok_ = false;
         std::vector<double> square(static_cast<std::size_t>(k) * k);
         for (int r = 0; r < k; ++r)
-            for (int c = 0; c < k; ++c) square[static_cast<std::size_t>(r * k + c)] = a_[idx(tightRows_[r], basicCols_[c])];
+            for (int c = 0; c < k; ++c) square[static_cast<std::size_t>(r * k + c)] = A(tightRows_[r], basicCols_[c]);
         if (!lu_.factor(std::move(square), k)) return ok_ = false;
         // The system must give back the solver's own answer.
         x0_ = fixed_;
@@ -443,22 +449,17 @@ public:
     bool ok() const { return ok_; }
 
     // Whether the basis is still feasible at the moving bounds b.
+    // The check that failed last goes first: a bisection asks again and
+    // again near the one value that ends the piece.
     bool feasibleAt(const std::vector<double>& b) const {
-        // The solver's own answers sit within its primal tolerance.
-        constexpr double TOL = 1e-7;
-        for (int j : basicCols_) {
-            const double v = affine(x0_, dx_, n_, j, b);
-            if (v < colLo_[static_cast<std::size_t>(j)] - TOL || v > colHi_[static_cast<std::size_t>(j)] + TOL) return false;
-        }
-        for (int i = 0; i < m_; ++i) {
-            const double r = affine(r0_, dr_, m_, i, b);
-            double lo = rowLo_[static_cast<std::size_t>(i)], hi = rowHi_[static_cast<std::size_t>(i)];
-            if (const int s = slotOfRow_[static_cast<std::size_t>(i)]; s >= 0) {
-                lo = b[static_cast<std::size_t>(s)];
-                if (rowLo_[static_cast<std::size_t>(i)] == rowHi_[static_cast<std::size_t>(i)]) hi = lo;
-            }
-            const double tol = TOL * (1.0 + std::abs(r));
-            if (r < lo - tol || r > hi + tol) return false;
+        const std::size_t slotCount = b0_.size();
+        for (std::size_t s = 0; s < slotCount; ++s) move_[s] = b[s] - b0_[s];
+        if (checks_.empty()) return true;
+        if (!holds(lastFailed_, b)) return false;
+        for (std::size_t c = 0; c < checks_.size(); ++c) {
+            if (c == lastFailed_ || holds(c, b)) continue;
+            lastFailed_ = c;
+            return false;
         }
         return true;
     }
@@ -472,14 +473,55 @@ public:
 
 private:
     std::size_t idx(int row, int column) const { return static_cast<std::size_t>(row) * n_ + column; }
+    double A(int row, int column) const { return (*a_)[idx(row, column)]; }
 
-    // value0[i] + the moves of the bounds times their slopes.
-    double affine(const std::vector<double>& value0, const std::vector<double>& slope, int stride, int i,
-                  const std::vector<double>& b) const {
-        double v = value0[static_cast<std::size_t>(i)];
-        for (std::size_t s = 0; s < b0_.size(); ++s)
-            v += slope[s * static_cast<std::size_t>(stride) + static_cast<std::size_t>(i)] * (b[s] - b0_[s]);
-        return v;
+    // A basic column's value or a row's activity within its bounds: the
+    // value at b0_ plus the moves of the bounds (move_) times its slopes.
+    struct Check {
+        double value0 = 0.0;
+        double lo = 0.0, hi = 0.0;
+        int slot = -1;       // a moving row: its lower bound is b[slot]
+        bool equal = false;  // and its upper too
+        bool row = false;
+    };
+
+    bool holds(std::size_t c, const std::vector<double>& b) const {
+        // The solver's own answers sit within its primal tolerance.
+        constexpr double TOL = 1e-7;
+        const Check& k = checks_[c];
+        const std::size_t slotCount = b0_.size();
+        const double* slope = checkSlopes_.data() + c * slotCount;
+        const double* move = move_.data();
+        double v = k.value0;
+        for (std::size_t s = 0; s < slotCount; ++s) v += slope[s] * move[s];
+        if (!k.row) return !(v < k.lo - TOL || v > k.hi + TOL);
+        double lo = k.lo, hi = k.hi;
+        if (k.slot >= 0) {
+            lo = b[static_cast<std::size_t>(k.slot)];
+            if (k.equal) hi = lo;
+        }
+        const double tol = TOL * (1.0 + std::abs(v));
+        return !(v < lo - tol || v > hi + tol);
+    }
+
+    // The checks of feasibleAt, basic columns first, then every row.
+    void gatherChecks() {
+        const std::size_t slotCount = b0_.size();
+        const std::size_t k = basicCols_.size();
+        checks_.resize(k + static_cast<std::size_t>(m_));
+        checkSlopes_.resize(checks_.size() * slotCount);
+        for (std::size_t c = 0; c < k; ++c) {
+            const auto j = static_cast<std::size_t>(basicCols_[c]);
+            checks_[c] = {x0_[j], colLo_[j], colHi_[j], -1, false, false};
+            for (std::size_t s = 0; s < slotCount; ++s) checkSlopes_[c * slotCount + s] = dx_[s * n_ + j];
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(m_); ++i) {
+            const std::size_t c = k + i;
+            checks_[c] = {r0_[i], rowLo_[i], rowHi_[i], slotOfRow_[i], rowLo_[i] == rowHi_[i], true};
+            for (std::size_t s = 0; s < slotCount; ++s) checkSlopes_[c * slotCount + s] = dr_[s * m_ + i];
+        }
+        move_.assign(slotCount, 0.0);
+        lastFailed_ = 0;
     }
 
     // The slopes of x, of the rows and of the cost along each moving bound:
@@ -516,16 +558,18 @@ private:
             const std::vector<double> dxB = lu_.solve(std::move(rhs));
             for (int c = 0; c < k; ++c) dx[basicCols_[static_cast<std::size_t>(c)]] = dxB[static_cast<std::size_t>(c)];
             for (int i = 0; i < m_; ++i)
-                for (int j = 0; j < n_; ++j) dr_[s * m_ + static_cast<std::size_t>(i)] += a_[idx(i, j)] * dx[j];
+                for (int j = 0; j < n_; ++j) dr_[s * m_ + static_cast<std::size_t>(i)] += A(i, j) * dx[j];
             for (int j = 0; j < n_; ++j) dcost_[s] += cost[static_cast<std::size_t>(j)] * dx[j];
         }
         r0_.assign(static_cast<std::size_t>(m_), 0.0);
         cost0_ = 0.0;
-        for (int j = 0; j < n_; ++j) {
-            const double x = x0_[static_cast<std::size_t>(j)];
-            cost0_ += cost[static_cast<std::size_t>(j)] * x;
-            for (int i = 0; i < m_; ++i) r0_[static_cast<std::size_t>(i)] += a_[idx(i, j)] * x;
+        for (int j = 0; j < n_; ++j) cost0_ += cost[static_cast<std::size_t>(j)] * x0_[static_cast<std::size_t>(j)];
+        for (int i = 0; i < m_; ++i) {
+            double r = 0.0;
+            for (int j = 0; j < n_; ++j) r += A(i, j) * x0_[static_cast<std::size_t>(j)];
+            r0_[static_cast<std::size_t>(i)] = r;
         }
+        gatherChecks();
     }
 
     std::vector<double> tightBounds() const {
@@ -533,7 +577,7 @@ private:
         for (std::size_t r = 0; r < tightRows_.size(); ++r) {
             const int i = tightRows_[r];
             double v = tightUpper_[r] ? rowHi_[static_cast<std::size_t>(i)] : rowLo_[static_cast<std::size_t>(i)];
-            for (int j = 0; j < n_; ++j) v -= a_[idx(i, j)] * fixed_[static_cast<std::size_t>(j)];
+            for (int j = 0; j < n_; ++j) v -= A(i, j) * fixed_[static_cast<std::size_t>(j)];
             rhs[r] = v;
         }
         return rhs;
@@ -544,12 +588,17 @@ private:
 
     bool ok_ = false;
     int m_ = 0, n_ = 0;
-    std::vector<double> a_, colLo_, colHi_, rowLo_, rowHi_, fixed_;
+    std::shared_ptr<const std::vector<double>> a_;  // rows() x columns()
+    std::vector<double> colLo_, colHi_, rowLo_, rowHi_, fixed_;
     std::vector<int> moving_, slots_, basicCols_, tightRows_, slotOfRow_;
     std::vector<bool> tightUpper_;
     lp::DenseLu lu_;
     // At the bounds of the solve (b0_) and the slopes per moving bound.
     std::vector<double> b0_, x0_, r0_, dx_, dr_, dcost_;
+    std::vector<Check> checks_;
+    std::vector<double> checkSlopes_;  // per check, one per moving bound
+    mutable std::vector<double> move_;  // b - b0_ of the current feasibleAt
+    mutable std::size_t lastFailed_ = 0;
     double cost0_ = 0.0;
 };
 
@@ -627,24 +676,30 @@ DensityRange reachableDensity(const PlanRequest& request, lp::Model model, const
 struct DensityLps {
     DensityLps(const PlanRequest& request, const std::vector<PlanGroup>& groups, DensityTerms& terms)
         : terms(terms), built(build(request, groups, std::vector<double>(1 + 3 * groups.size(), 0.0))),
-          session(built.model) {}
+          session(built.model), dense(std::make_shared<const std::vector<double>>(lp::denseMatrix(built.model))) {}
 
+    // The LP at c; its model is the session's, as moveTo(c) leaves it.
     DensityLp solve(double c, const lp::Basis* warm) {
         ++solves;
         DensityLp out;
-        if (!terms.at(c, b)) return out;
-        setMovingBounds(session, built.moving, built.movingSlot, b);
+        if (!moveTo(c)) return out;
         if (warm != nullptr) session.setBasis(*warm);
         out.solution = session.solve();
         out.feasible = out.solution.status == lp::Status::Optimal;
         out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
-        if (out.feasible) out.model = session.model();
         return out;
+    }
+
+    bool moveTo(double c) {
+        if (!terms.at(c, b)) return false;
+        setMovingBounds(session, built.moving, built.movingSlot, b);
+        return true;
     }
 
     DensityTerms& terms;
     Built built;  // the layout; the session holds the model
     lp::Session session;
+    std::shared_ptr<const std::vector<double>> dense;  // the matrix, for every piece
     std::vector<double> b;
     int solves = 0;
 };
@@ -723,7 +778,9 @@ Walk walk(const PlanRequest& request, DensityLps& lps, double lo, double hi) {
         piece.basis = cur.solution.basis;
         lastBasis = cur.solution.basis;
         piece.system = std::make_shared<BasisSystem>();
-        piece.system->prepare(cur.model, cur.solution, movingRows, movingSlot);
+        // cur was solved at c; later solves may have moved the session.
+        lps.moveTo(c);
+        piece.system->prepare(lps.session.model(), lps.dense, cur.solution, movingRows, movingSlot);
         piece.movingSlot = movingSlot;
         piece.anchorCost = cur.costPerKgDm;
         terms.at(c, piece.anchorBounds);
