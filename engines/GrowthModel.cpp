@@ -84,19 +84,27 @@ private:
     AnimalFactors factors_;
 };
 
-} // namespace
-
-std::string GrowthModel::checkAnimal(const AnimalDescription& animal) {
+// The refusal of checkAnimal, or none; the hot paths ask only whether.
+const char* refusalOf(const AnimalDescription& animal) {
     if (!finitePositive(animal.weightKg)) return "berat badan harus angka positif (kg)";
     if (!finitePositive(animal.matureWeightKg)) return "berat dewasa harus angka positif (kg)";
     if (!finitePositive(animal.breedFactor)) return "faktor bangsa harus angka positif";
     if (animal.matureWeightKg < animal.weightKg) return "berat dewasa di bawah berat badan sekarang";
-    return {};
+    return nullptr;
+}
+
+bool modelled(const AnimalDescription& animal) { return refusalOf(animal) == nullptr; }
+
+} // namespace
+
+std::string GrowthModel::checkAnimal(const AnimalDescription& animal) {
+    const char* refusal = refusalOf(animal);
+    return refusal != nullptr ? refusal : std::string();
 }
 
 AnimalWeights GrowthModel::weights(const AnimalDescription& animal) {
     AnimalWeights w;
-    if (!checkAnimal(animal).empty()) return w;
+    if (!modelled(animal)) return w;
     w.sbwKg = SHRINK * animal.weightKg;
     w.msbwKg = SHRINK * animal.matureWeightKg;
     // NASEM (2016): EQSBW = SBW x 478 / MSBW; EQEBW = 0.891 x EQSBW.
@@ -109,7 +117,7 @@ double GrowthModel::nemRequiredMcal(const AnimalDescription& animal) { return fa
 
 AnimalFactors GrowthModel::factors(const AnimalDescription& animal) {
     AnimalFactors f;
-    if (!checkAnimal(animal).empty()) return f;
+    if (!modelled(animal)) return f;
     f.valid = true;
     f.weights = weights(animal);
     f.sbwPower = std::pow(f.weights.sbwKg, METABOLIC_EXPONENT);
@@ -218,7 +226,7 @@ double GrowthModel::predictedDmiKg(double sbwKg, double c) {
 }
 
 double GrowthModel::intakeKg(const AnimalDescription& animal, double c, const IntakeRule& rule) {
-    if (!checkAnimal(animal).empty()) return 0.0;
+    if (!modelled(animal)) return 0.0;
     if (rule.fromBodyWeight)
         return std::isfinite(rule.pctBodyWeight) ? std::max(rule.pctBodyWeight, 0.0) / 100.0 * animal.weightKg : 0.0;
     return predictedDmiKg(SHRINK * animal.weightKg, c);
@@ -239,7 +247,7 @@ GainPrediction GrowthModel::predictGainAtIntake(const AnimalDescription& animal,
 
 DensityForGain GrowthModel::peakGain(const AnimalDescription& animal, const IntakeRule& rule) {
     DensityForGain d;
-    if (!checkAnimal(animal).empty()) return d;
+    if (!modelled(animal)) return d;
     const GainCurve gainAt(animal, rule);
     // Scan, then narrow the bracket of the best grid point by golden section;
     // the gain curve is smooth and has one peak in the range.
@@ -283,7 +291,7 @@ DensityForGain GrowthModel::peakGain(const AnimalDescription& animal, const Inta
 
 DensityForGain GrowthModel::densityForGain(const AnimalDescription& animal, double adgKg, const IntakeRule& rule) {
     DensityForGain d = peakGain(animal, rule);
-    if (!checkAnimal(animal).empty() || !finitePositive(adgKg) || d.peakAdgKg < adgKg) return d;
+    if (!modelled(animal) || !finitePositive(adgKg) || d.peakAdgKg < adgKg) return d;
     // The first grid point that reaches the gain, then bisection back to the
     // grid point before it, so the answer is the least density, not merely
     // one on the rising side.

@@ -98,10 +98,11 @@ public:
         }
     }
 
-    // The moving bounds at c into b; false where a group has no intake or
-    // no gain.
+    // The moving bounds at c into b; false, and b not to be read, where a
+    // group has no intake or no gain.
     bool at(double c, std::vector<double>& b) {
-        b.assign(1, c);
+        b.resize(1 + 3 * groups_.size());
+        b[0] = c;
         dmKg_ = 0.0;
         gainKg_ = 0.0;
         for (std::size_t k = 0; k < groups_.size(); ++k) {
@@ -121,9 +122,9 @@ public:
                 r = &fixed_[k];
             }
             if (!r->valid || !(dmi > 0.0)) return false;
-            b.push_back(r->mpRequiredG / dmi);                // g MP per kg DM
-            b.push_back(r->caRequiredG / (CP_G_PER_PCT * dmi)); // % of DM
-            b.push_back(r->pRequiredG / (CP_G_PER_PCT * dmi));
+            b[1 + 3 * k] = r->mpRequiredG / dmi;                 // g MP per kg DM
+            b[2 + 3 * k] = r->caRequiredG / (CP_G_PER_PCT * dmi); // % of DM
+            b[3 + 3 * k] = r->pRequiredG / (CP_G_PER_PCT * dmi);
             dmKg_ += g.head * dmi;
             gainKg_ += g.head * adg;
         }
