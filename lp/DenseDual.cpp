@@ -59,7 +59,17 @@ std::optional<State> stateOf(const Model& model, const Basis& from) {
 bool DenseLu::factor(std::vector<double> matrix, int k) {
     k_ = k;
     lu_ = std::move(matrix);
-    piv_.assign(static_cast<std::size_t>(k), 0);
+    return factor();
+}
+
+double* DenseLu::load(int k) {
+    k_ = k;
+    lu_.resize(static_cast<std::size_t>(k) * static_cast<std::size_t>(k));
+    return lu_.data();
+}
+
+bool DenseLu::factor() {
+    piv_.assign(static_cast<std::size_t>(k_), 0);
     for (int c = 0; c < k_; ++c) {
         int best = c;
         for (int r = c + 1; r < k_; ++r)
@@ -78,6 +88,16 @@ bool DenseLu::factor(std::vector<double> matrix, int k) {
 }
 
 std::vector<double> DenseLu::solve(std::vector<double> rhs) const {
+    solveInPlace(rhs);
+    return rhs;
+}
+
+std::vector<double> DenseLu::solveTransposed(std::vector<double> rhs) const {
+    solveTransposedInPlace(rhs);
+    return rhs;
+}
+
+void DenseLu::solveInPlace(std::vector<double>& rhs) const {
     // Whole rows were swapped while factorising, so every swap comes before
     // the forward substitution.
     for (int c = 0; c < k_; ++c)
@@ -88,10 +108,9 @@ std::vector<double> DenseLu::solve(std::vector<double> rhs) const {
         for (int q = c + 1; q < k_; ++q) rhs[static_cast<std::size_t>(c)] -= at(c, q) * rhs[static_cast<std::size_t>(q)];
         rhs[static_cast<std::size_t>(c)] /= at(c, c);
     }
-    return rhs;
 }
 
-std::vector<double> DenseLu::solveTransposed(std::vector<double> rhs) const {
+void DenseLu::solveTransposedInPlace(std::vector<double>& rhs) const {
     // P M = L U, so M^T = U^T L^T P: the swaps come last, in reverse.
     for (int c = 0; c < k_; ++c) {
         for (int q = 0; q < c; ++q) rhs[static_cast<std::size_t>(c)] -= at(q, c) * rhs[static_cast<std::size_t>(q)];
@@ -101,7 +120,6 @@ std::vector<double> DenseLu::solveTransposed(std::vector<double> rhs) const {
         for (int r = c + 1; r < k_; ++r) rhs[static_cast<std::size_t>(c)] -= at(r, c) * rhs[static_cast<std::size_t>(r)];
     for (int c = k_ - 1; c >= 0; --c)
         std::swap(rhs[static_cast<std::size_t>(c)], rhs[static_cast<std::size_t>(piv_[static_cast<std::size_t>(c)])]);
-    return rhs;
 }
 
 std::vector<double> denseMatrix(const Model& model) {
@@ -139,13 +157,16 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
     DenseLu lu;
     std::vector<double> x(nn), y(mm), activity(mm), reduced(nn);
     std::vector<char> isBasic(nn), isTight(mm);
+    // Per pivot, solved in place: basic values, tight-row duals, the
+    // leaving value's row of the tableau.
+    std::vector<double> xb, yt, w;
     for (int pivot = 0;; ++pivot) {
         const int k = static_cast<int>(s.basic.size());
         if (k != static_cast<int>(s.tight.size())) return std::nullopt;
-        std::vector<double> square(static_cast<std::size_t>(k) * k);
+        double* square = lu.load(k);
         for (int r = 0; r < k; ++r)
-            for (int c = 0; c < k; ++c) square[static_cast<std::size_t>(r * k + c)] = A(s.tight[static_cast<std::size_t>(r)], s.basic[static_cast<std::size_t>(c)]);
-        if (!lu.factor(std::move(square), k)) return std::nullopt;
+            for (int c = 0; c < k; ++c) square[r * k + c] = A(s.tight[static_cast<std::size_t>(r)], s.basic[static_cast<std::size_t>(c)]);
+        if (!lu.factor()) return std::nullopt;
 
         std::fill(isBasic.begin(), isBasic.end(), 0);
         std::fill(isTight.begin(), isTight.end(), 0);
@@ -154,14 +175,14 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
         // Primal values.
         x = s.nonbasic;
         for (int j : s.basic) x[static_cast<std::size_t>(j)] = 0.0;
-        std::vector<double> rhs(static_cast<std::size_t>(k));
+        xb.resize(static_cast<std::size_t>(k));
         for (int r = 0; r < k; ++r) {
             const int i = s.tight[static_cast<std::size_t>(r)];
             double v = s.tightUpper[static_cast<std::size_t>(r)] ? rowHi[static_cast<std::size_t>(i)] : rowLo[static_cast<std::size_t>(i)];
             for (int j = 0; j < n; ++j) v -= A(i, j) * x[static_cast<std::size_t>(j)];
-            rhs[static_cast<std::size_t>(r)] = v;
+            xb[static_cast<std::size_t>(r)] = v;
         }
-        const std::vector<double> xb = lu.solve(std::move(rhs));
+        lu.solveInPlace(xb);
         for (int c = 0; c < k; ++c) x[static_cast<std::size_t>(s.basic[static_cast<std::size_t>(c)])] = xb[static_cast<std::size_t>(c)];
         for (int i = 0; i < m; ++i) {
             double r = 0.0;
@@ -169,9 +190,9 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
             activity[static_cast<std::size_t>(i)] = r;
         }
         // Duals on the tight rows; the rest are 0.
-        std::vector<double> cb(static_cast<std::size_t>(k));
-        for (int c = 0; c < k; ++c) cb[static_cast<std::size_t>(c)] = cost[static_cast<std::size_t>(s.basic[static_cast<std::size_t>(c)])];
-        const std::vector<double> yt = lu.solveTransposed(std::move(cb));
+        yt.resize(static_cast<std::size_t>(k));
+        for (int c = 0; c < k; ++c) yt[static_cast<std::size_t>(c)] = cost[static_cast<std::size_t>(s.basic[static_cast<std::size_t>(c)])];
+        lu.solveTransposedInPlace(yt);
         std::fill(y.begin(), y.end(), 0.0);
         for (int r = 0; r < k; ++r) y[static_cast<std::size_t>(s.tight[static_cast<std::size_t>(r)])] = yt[static_cast<std::size_t>(r)];
         std::copy(cost.begin(), cost.end(), reduced.begin());
@@ -261,13 +282,13 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
         // The leaving value's change per unit rise of each nonbasic column
         // and each tight row's activity: through w = M^-T e_place, or
         // M^-T A[row, basic] for a row.
-        std::vector<double> wr(static_cast<std::size_t>(k), 0.0);
+        w.assign(static_cast<std::size_t>(k), 0.0);
         if (place >= 0) {
-            wr[static_cast<std::size_t>(place)] = 1.0;
+            w[static_cast<std::size_t>(place)] = 1.0;
         } else {
-            for (int c = 0; c < k; ++c) wr[static_cast<std::size_t>(c)] = A(row, s.basic[static_cast<std::size_t>(c)]);
+            for (int c = 0; c < k; ++c) w[static_cast<std::size_t>(c)] = A(row, s.basic[static_cast<std::size_t>(c)]);
         }
-        const std::vector<double> w = lu.solveTransposed(std::move(wr));
+        lu.solveTransposedInPlace(w);
         // The ratio test: of what may move so as to bring the leaving value
         // back, the least |reduced cost| / |change|; ties to the largest change.
         int enterColumn = -1, enterTight = -1;

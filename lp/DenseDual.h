@@ -42,9 +42,15 @@ class DenseLu {
 public:
     // Row-major k x k; false when singular.
     bool factor(std::vector<double> matrix, int k);
+    // The same on a matrix written where load(k) points, so that a caller
+    // refactorising again and again reuses one area.
+    double* load(int k);
+    bool factor();
     int size() const { return k_; }
     std::vector<double> solve(std::vector<double> rhs) const;            // M^-1 rhs
     std::vector<double> solveTransposed(std::vector<double> rhs) const;  // M^-T rhs
+    void solveInPlace(std::vector<double>& rhs) const;
+    void solveTransposedInPlace(std::vector<double>& rhs) const;
 
 private:
     double at(int r, int c) const { return lu_[static_cast<std::size_t>(r) * k_ + c]; }
