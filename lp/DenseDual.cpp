@@ -148,6 +148,7 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
     if (!start) return std::nullopt;
     State& s = *start;
     auto A = [&](int i, int j) { return a[static_cast<std::size_t>(i) * nn + static_cast<std::size_t>(j)]; };
+    auto rowOf = [&](int i) { return a.data() + static_cast<std::size_t>(i) * nn; };
     const std::vector<double>& cost = model.cost();
     const std::vector<double>& colLo = model.colLower();
     const std::vector<double>& colHi = model.colUpper();
@@ -179,16 +180,21 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
         for (int r = 0; r < k; ++r) {
             const int i = s.tight[static_cast<std::size_t>(r)];
             double v = s.tightUpper[static_cast<std::size_t>(r)] ? rowHi[static_cast<std::size_t>(i)] : rowLo[static_cast<std::size_t>(i)];
-            for (int j = 0; j < n; ++j) v -= A(i, j) * x[static_cast<std::size_t>(j)];
+            const double* ai = rowOf(i);
+            for (std::size_t j = 0; j < nn; ++j) v -= ai[j] * x[j];
             xb[static_cast<std::size_t>(r)] = v;
         }
         lu.solveInPlace(xb);
         for (int c = 0; c < k; ++c) x[static_cast<std::size_t>(s.basic[static_cast<std::size_t>(c)])] = xb[static_cast<std::size_t>(c)];
-        for (int i = 0; i < m; ++i) {
+        // A tight row's activity is its bound until the answer is given.
+        auto activityOf = [&](int i) {
+            const double* ai = rowOf(i);
             double r = 0.0;
-            for (int j = 0; j < n; ++j) r += A(i, j) * x[static_cast<std::size_t>(j)];
+            for (std::size_t j = 0; j < nn; ++j) r += ai[j] * x[j];
             activity[static_cast<std::size_t>(i)] = r;
-        }
+        };
+        for (int i = 0; i < m; ++i)
+            if (!isTight[static_cast<std::size_t>(i)]) activityOf(i);
         // Duals on the tight rows; the rest are 0.
         yt.resize(static_cast<std::size_t>(k));
         for (int c = 0; c < k; ++c) yt[static_cast<std::size_t>(c)] = cost[static_cast<std::size_t>(s.basic[static_cast<std::size_t>(c)])];
@@ -196,8 +202,11 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
         std::fill(y.begin(), y.end(), 0.0);
         for (int r = 0; r < k; ++r) y[static_cast<std::size_t>(s.tight[static_cast<std::size_t>(r)])] = yt[static_cast<std::size_t>(r)];
         std::copy(cost.begin(), cost.end(), reduced.begin());
-        for (int i : s.tight)
-            for (int j = 0; j < n; ++j) reduced[static_cast<std::size_t>(j)] -= y[static_cast<std::size_t>(i)] * A(i, j);
+        for (int i : s.tight) {
+            const double yi = y[static_cast<std::size_t>(i)];
+            const double* ai = rowOf(i);
+            for (std::size_t j = 0; j < nn; ++j) reduced[j] -= yi * ai[j];
+        }
 
         // The dual simplex keeps dual feasibility; a start without it is
         // not this method's to finish.
@@ -252,6 +261,7 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
         if (place < 0 && row < 0) {
             // Primal feasible as well: an optimum, if the certificate agrees.
             if (!certify(model, x, y, tolerances).ok) return std::nullopt;
+            for (int i : s.tight) activityOf(i);
             Solution out;
             out.status = Status::Optimal;
             out.message = "optimal";
