@@ -2,6 +2,9 @@
 
 #include "console/TerminalText.h"
 
+#include <charconv>
+#include <iomanip>
+#include <system_error>
 #include <utility>
 
 namespace Tarvello::console {
@@ -37,6 +40,22 @@ std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
     for (const char byte : text) count += continuesACharacter(byte) ? 0 : 1;
     return count;
+}
+
+std::ostream& operator<<(std::ostream& out, Fixed number) {
+    // std::to_chars writes what printf's %.*f writes in the "C" locale, and
+    // so what the stream writes under std::fixed.
+    char text[128];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, number.value, std::chars_format::fixed, number.decimals);
+    if (written.ec == std::errc()) return out << std::string_view(text, static_cast<std::size_t>(written.ptr - text));
+    // Past the area (a magnitude of 1e120 or so): the stream's own way.
+    const std::ios::fmtflags flags = out.flags();
+    const std::streamsize precision = out.precision();
+    out << std::fixed << std::setprecision(number.decimals) << number.value;
+    out.flags(flags);
+    out.precision(precision);
+    return out;
 }
 
 std::ostream& operator<<(std::ostream& out, const Cell& cell) {

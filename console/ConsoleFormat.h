@@ -40,6 +40,17 @@ void printRule(std::ostream& out, char ch, int count);
 // A blank line, then the coloured module title on its own line.
 void printModuleHeader(std::ostream& out, Colour colour, std::string_view title);
 
+// A number in fixed notation with `decimals` digits after the point,
+// exactly as the stream writes it under std::fixed and that precision, and
+// padded by the stream's width and alignment; the stream's own notation and
+// precision are left as they are. For reports of many numbers: it skips the
+// stream's locale machinery, which costs several times the conversion.
+struct Fixed {
+    double value = 0.0;
+    int decimals = 0;
+};
+std::ostream& operator<<(std::ostream& out, Fixed number);
+
 // One cell of a table column `width` characters wide, for text taken from
 // the database or a file: made safe for the terminal (terminalText), then
 // padded to `width` characters by the stream's own alignment and fill.

@@ -6,6 +6,7 @@
 
 #include "console/AnimalDefaultsFile.h"
 #include "console/ChartLibrary.h"
+#include "console/ConsoleFormat.h"
 #include "console/DatabaseLocation.h"
 #include "console/DatabaseWarnings.h"
 #include "console/FormulateMode.h"
@@ -638,11 +639,12 @@ void printPenMargin(const HerdPlan& h, const PenResult& pen, const PlanMarginRep
 void printReport(const HerdPlan& h, const std::string& databasePath, std::ostream& out) {
     const std::ios::fmtflags flags = out.flags();
     const std::streamsize precision = out.precision();
+    // Fixed notation for the margins' table, which takes the stream's.
     out << std::fixed;
     out << "RENCANA RANSUM PER KANDANG (tujuan: " << objectiveName(h.request.objective) << ")\n";
     out << "Database      : " << terminalText(databasePath) << " (hanya baca)\n";
-    out << std::setprecision(0) << "Biaya non-pakan: Rp " << h.request.nonFeedCostPerHeadDay
-        << " / ekor / hari; harga jual: Rp " << h.request.pricePerKgLive << " / kg bobot hidup\n";
+    out << "Biaya non-pakan: Rp " << Fixed{h.request.nonFeedCostPerHeadDay, 0} << " / ekor / hari; harga jual: Rp "
+        << Fixed{h.request.pricePerKgLive, 0} << " / kg bobot hidup\n";
     out << "Asumsi: bobot susut 96 % bobot penuh, tanpa kebuntingan atau laktasi.\n";
     for (const PenResult& pen : h.pens) {
         out << '\n' << std::string(79, '-') << '\n';
@@ -653,26 +655,26 @@ void printReport(const HerdPlan& h, const std::string& databasePath, std::ostrea
         for (std::size_t k = 0; k < pen.groupIndex.size(); ++k) {
             const std::size_t gi = pen.groupIndex[k];
             const PlanGroup& g = h.herd.groups[gi];
-            out << std::setprecision(1) << "  " << g.classId << ": " << g.head << " ekor, " << h.herd.breed[gi] << ", rata-rata "
-                << g.animal.weightKg << " kg -> target " << g.targetWeightKg << " kg, target PBBH " << std::setprecision(2)
-                << g.targetAdgKg << " kg/hari";
+            out << "  " << g.classId << ": " << g.head << " ekor, " << h.herd.breed[gi] << ", rata-rata "
+                << Fixed{g.animal.weightKg, 1} << " kg -> target " << Fixed{g.targetWeightKg, 1} << " kg, target PBBH "
+                << Fixed{g.targetAdgKg, 2} << " kg/hari";
             if (h.herd.usedFallback[gi]) out << " [data bawaan]";
             if (h.herd.sexMismatch[gi]) out << " [kolom kelamin tidak sesuai kelas]";
             out << '\n';
             if (p.status != PlanStatus::Planned) continue;
             const GroupOutcome& o = p.groups[k];
-            out << std::setprecision(2) << "    Kebutuhan: NEm " << o.requirement.nemRequiredMcal << " Mcal, RE "
-                << o.requirement.reRequiredMcal << " Mcal, MP " << std::setprecision(0) << o.requirement.mpRequiredG
-                << " g, Ca " << std::setprecision(1) << o.requirement.caRequiredG << " g, P " << o.requirement.pRequiredG
+            out << "    Kebutuhan: NEm " << Fixed{o.requirement.nemRequiredMcal, 2} << " Mcal, RE "
+                << Fixed{o.requirement.reRequiredMcal, 2} << " Mcal, MP " << Fixed{o.requirement.mpRequiredG, 0}
+                << " g, Ca " << Fixed{o.requirement.caRequiredG, 1} << " g, P " << Fixed{o.requirement.pRequiredG, 1}
                 << " g per hari\n";
-            out << std::setprecision(2) << "    Konsumsi BK " << o.dmiKg << " kg, PBBH " << o.adgKg << " kg/hari, ";
+            out << "    Konsumsi BK " << Fixed{o.dmiKg, 2} << " kg, PBBH " << Fixed{o.adgKg, 2} << " kg/hari, ";
             if (o.projection.reachesTarget)
                 out << o.projection.daysToTarget << " hari ke target\n";
             else
                 out << "target tidak tercapai dalam " << GrowthModel::PROJECTION_HORIZON_DAYS << " hari\n";
-            out << std::setprecision(0) << "    Biaya pakan Rp " << o.feedCostPerHeadDay << ", total Rp " << o.totalCostPerHeadDay
-                << " / ekor / hari; Rp " << o.costPerKgGain << " / kg PBB; margin Rp " << o.marginPerHeadDay
-                << " / ekor / hari\n";
+            out << "    Biaya pakan Rp " << Fixed{o.feedCostPerHeadDay, 0} << ", total Rp " << Fixed{o.totalCostPerHeadDay, 0}
+                << " / ekor / hari; Rp " << Fixed{o.costPerKgGain, 0} << " / kg PBB; margin Rp "
+                << Fixed{o.marginPerHeadDay, 0} << " / ekor / hari\n";
         }
         if (p.status != PlanStatus::Planned) {
             out << "  Tidak ada ransum: " << p.message << '\n';
@@ -683,14 +685,14 @@ void printReport(const HerdPlan& h, const std::string& databasePath, std::ostrea
             }
             if (!p.closest.feeds.empty()) {
                 out << "  Formulasi terdekat (% BK):";
-                for (const FormulatedFeed& f : p.closest.feeds) out << ' ' << f.id << ' ' << std::setprecision(1) << f.dmPct;
+                for (const FormulatedFeed& f : p.closest.feeds) out << ' ' << f.id << ' ' << Fixed{f.dmPct, 1};
                 out << '\n';
             }
             continue;
         }
-        out << std::setprecision(3) << "  Kepadatan NEm " << p.nemDensity << " Mcal/kg BK (dicari " << p.searchFrom << " - "
-            << p.searchTo << "), " << p.breakpoints.size() << " titik patah, " << p.lpSolves << " LP\n";
-        out << std::setprecision(0) << "  Ransum (Rp " << p.costPerKgDm << " / kg BK):\n";
+        out << "  Kepadatan NEm " << Fixed{p.nemDensity, 3} << " Mcal/kg BK (dicari " << Fixed{p.searchFrom, 3} << " - "
+            << Fixed{p.searchTo, 3} << "), " << p.breakpoints.size() << " titik patah, " << p.lpSolves << " LP\n";
+        out << "  Ransum (Rp " << Fixed{p.costPerKgDm, 0} << " / kg BK):\n";
         for (std::size_t i = 0; i < h.request.feeds.size(); ++i) {
             if (p.dmShare[i] <= 1e-9) continue;
             double perHead = 0.0, perPen = 0.0;
@@ -699,9 +701,9 @@ void printReport(const HerdPlan& h, const std::string& databasePath, std::ostrea
                 perHead = k == 0 ? kg : perHead;
                 perPen += h.herd.groups[pen.groupIndex[k]].head * kg;
             }
-            out << "    " << std::left << std::setw(26) << h.request.feeds[i].id << std::right << std::setprecision(1)
-                << std::setw(6) << 100.0 * p.dmShare[i] << " % BK " << std::setprecision(2) << std::setw(8) << perHead
-                << " kg segar/ekor " << std::setprecision(1) << std::setw(9) << perPen << " kg segar/kandang per hari\n";
+            out << "    " << std::left << std::setw(26) << h.request.feeds[i].id << std::right << std::setw(6)
+                << Fixed{100.0 * p.dmShare[i], 1} << " % BK " << std::setw(8) << Fixed{perHead, 2} << " kg segar/ekor "
+                << std::setw(9) << Fixed{perPen, 1} << " kg segar/kandang per hari\n";
         }
         if (p.margin) printPenMargin(h, pen, *p.margin, out);
     }
@@ -709,13 +711,13 @@ void printReport(const HerdPlan& h, const std::string& databasePath, std::ostrea
     out << "TOTAL KAWANAN (" << h.headPlanned << " ekor direncanakan)\n";
     for (std::size_t i = 0; i < h.request.feeds.size(); ++i)
         if (h.asFedKgPerDay[i] > 1e-9)
-            out << "  " << std::left << std::setw(26) << h.request.feeds[i].id << std::right << std::setprecision(1)
-                << std::setw(10) << h.asFedKgPerDay[i] << " kg segar / hari\n";
-    out << std::setprecision(0) << "  Biaya pakan Rp " << h.feedCostPerDay << " / hari; total Rp " << h.totalCostPerDay
+            out << "  " << std::left << std::setw(26) << h.request.feeds[i].id << std::right << std::setw(10)
+                << Fixed{h.asFedKgPerDay[i], 1} << " kg segar / hari\n";
+    out << "  Biaya pakan Rp " << Fixed{h.feedCostPerDay, 0} << " / hari; total Rp " << Fixed{h.totalCostPerDay, 0}
         << " / hari\n";
     if (h.request.confidence)
-        out << "  Biaya margin keamanan (keyakinan " << std::setprecision(1) << 100.0 * *h.request.confidence
-            << " %) Rp " << std::setprecision(0) << h.marginCostPerDay << " / hari terhadap rencana pada rata-rata\n";
+        out << "  Biaya margin keamanan (keyakinan " << Fixed{100.0 * *h.request.confidence, 1} << " %) Rp "
+            << Fixed{h.marginCostPerDay, 0} << " / hari terhadap rencana pada rata-rata\n";
     if (!h.herd.notPlanned.empty()) {
         out << "Tidak direncanakan:\n";
         for (const NotPlanned& n : h.herd.notPlanned)

@@ -2,6 +2,7 @@
 // in a state unlike anything an earlier module leaves, to pin which format
 // each module sets itself and which it takes over from the modules before.
 
+#include "console/ConsoleFormat.h"
 #include "console/Modules.h"
 #include "database/DatabaseManager.h"
 #include "engines/CattleClassesEngine.h"
@@ -13,6 +14,7 @@
 #include <iomanip>
 #include <ios>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -69,6 +71,29 @@ TEST(ReportCuts, CatalogueTextsAreNeverCutInsideACharacter) {
     for (const auto& [id, profile] : DiseasePredictorEngine::getAllProfiles()) {
         EXPECT_TRUE(startsCharacter(profile.name, 30)) << id;
         EXPECT_TRUE(startsCharacter(profile.preventionSop, 48)) << id;
+    }
+}
+
+// The quick fixed notation writes what the stream itself writes, padding
+// and ties to even included, and leaves the stream's own state alone.
+TEST(ReportNumbers, FixedWritesWhatTheStreamWrites) {
+    const double values[] = {0.0, -0.0, 0.125, 0.375, 2.5, -2.5, 1234567.891, 6133101.49999, 1e-7, -3.14159265358979,
+                             1e20, 9.999999, 1e200, -1e300, std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::denorm_min()};
+    for (const double v : values) {
+        for (const int decimals : {0, 1, 2, 3, 4}) {
+            for (const bool left : {false, true}) {
+                std::ostringstream stream, quick;
+                stream << std::setprecision(6) << (left ? std::left : std::right);
+                quick << std::setprecision(6) << (left ? std::left : std::right);
+                stream << '|' << std::setw(12) << std::fixed << std::setprecision(decimals) << v << '|';
+                quick << '|' << std::setw(12) << console::Fixed{v, decimals} << '|';
+                EXPECT_EQ(quick.str(), stream.str()) << v << " to " << decimals << (left ? " left" : " right");
+                EXPECT_EQ(quick.precision(), 6);
+                EXPECT_EQ(quick.flags() & std::ios::floatfield, std::ios::fmtflags{});
+            }
+        }
     }
 }
 
