@@ -16,9 +16,7 @@ namespace {
 // so it is not planned here either. Sorted here rather than by SQLite,
 // whose sorter costs more than the rest of the read.
 constexpr const char* SELECT_LIVE_ANIMALS =
-    "SELECT id, pen_or_paddock_name, class_id, sex, breed, status, current_weight_kg, "
-    "typeof(current_weight_kg) IN ('real', 'integer'), target_weight_kg, "
-    "typeof(target_weight_kg) IN ('real', 'integer'), pen_or_paddock_name IS NULL, class_id IS NULL "
+    "SELECT id, pen_or_paddock_name, class_id, sex, breed, status, current_weight_kg, target_weight_kg "
     "FROM cattle WHERE status NOT IN ('SLAUGHTERED', 'SOLD', 'Dipanen / Potong RPH', 'Terjual (Komersial)');";
 
 // SQLite's order by pen, class and id: NULL first, then text byte by byte.
@@ -51,16 +49,18 @@ std::vector<HerdAnimalRecord> DatabaseManager::loadLiveAnimals() {
     std::vector<std::pair<int, std::size_t>> order;  // (pair, row)
     while (stmt.stepRow()) {
         HerdAnimalRecord& a = animals.emplace_back();
+        const bool penNull = stmt.isNull(1);
+        const bool classNull = stmt.isNull(2);
         a.id = stmt.text(0);
         a.pen = stmt.text(1);
         a.classId = stmt.text(2);
         a.sex = stmt.text(3);
         a.breed = stmt.text(4);
         a.status = stmt.text(5);
-        if (stmt.int32(7) != 0) a.currentWeightKg = stmt.real(6);
-        if (stmt.int32(9) != 0) a.targetWeightKg = stmt.real(8);
+        if (stmt.isNumber(6)) a.currentWeightKg = stmt.real(6);
+        if (stmt.isNumber(7)) a.targetWeightKg = stmt.real(7);
         const int next = static_cast<int>(pairs.size());
-        const auto at = pairs.try_emplace(PenClass{stmt.int32(10) != 0, a.pen, stmt.int32(11) != 0, a.classId}, next);
+        const auto at = pairs.try_emplace(PenClass{penNull, a.pen, classNull, a.classId}, next);
         order.push_back({at.first->second, animals.size() - 1});
     }
     std::vector<int> rank(pairs.size());

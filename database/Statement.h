@@ -86,11 +86,14 @@ public:
         return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
     }
     double real(int column) const { return sqlite3_column_double(stmt_, column); }
-    // An INTEGER or REAL value (not NULL, text or blob).
+    // An INTEGER or REAL value (not NULL, text or blob); asked, like
+    // isNull, before the column is read.
     bool isNumber(int column) const {
         const int type = sqlite3_column_type(stmt_, column);
         return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
     }
+    // Asked before the column is read: reading may convert it.
+    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     int32_t int32(int column) const { return sqlite3_column_int(stmt_, column); }
     int64_t int64(int column) const { return sqlite3_column_int64(stmt_, column); }
 
