@@ -475,6 +475,7 @@ public:
 private:
     std::size_t idx(int row, int column) const { return static_cast<std::size_t>(row) * n_ + column; }
     double A(int row, int column) const { return (*a_)[idx(row, column)]; }
+    const double* rowOf(int row) const { return a_->data() + static_cast<std::size_t>(row) * n_; }
 
     // A basic column's value or a row's activity within its bounds: the
     // value at b0_ plus the moves of the bounds (move_) times its slopes.
@@ -542,8 +543,11 @@ private:
         dx_.assign(slotCount * n_, 0.0);
         dr_.assign(slotCount * m_, 0.0);
         dcost_.assign(slotCount, 0.0);
+        // dx is 0 off the basic columns, and a sum from 0 is the same
+        // without its zero terms, so the sums below run over those alone.
+        std::vector<double> rhs;
         for (std::size_t s = 0; s < slotCount; ++s) {
-            std::vector<double> rhs(static_cast<std::size_t>(k), 0.0);
+            rhs.assign(static_cast<std::size_t>(k), 0.0);
             bool moves = false;
             for (int r = 0; r < k; ++r) {
                 const int i = tightRows_[static_cast<std::size_t>(r)];
@@ -556,18 +560,25 @@ private:
             }
             if (!moves) continue;
             double* dx = &dx_[s * n_];
-            const std::vector<double> dxB = lu_.solve(std::move(rhs));
-            for (int c = 0; c < k; ++c) dx[basicCols_[static_cast<std::size_t>(c)]] = dxB[static_cast<std::size_t>(c)];
-            for (int i = 0; i < m_; ++i)
-                for (int j = 0; j < n_; ++j) dr_[s * m_ + static_cast<std::size_t>(i)] += A(i, j) * dx[j];
-            for (int j = 0; j < n_; ++j) dcost_[s] += cost[static_cast<std::size_t>(j)] * dx[j];
+            lu_.solveInPlace(rhs);
+            for (int c = 0; c < k; ++c) dx[basicCols_[static_cast<std::size_t>(c)]] = rhs[static_cast<std::size_t>(c)];
+            for (int i = 0; i < m_; ++i) {
+                const double* ai = rowOf(i);
+                double r = 0.0;
+                for (int j : basicCols_) r += ai[j] * dx[j];
+                dr_[s * m_ + static_cast<std::size_t>(i)] = r;
+            }
+            double d = 0.0;
+            for (int j : basicCols_) d += cost[static_cast<std::size_t>(j)] * dx[j];
+            dcost_[s] = d;
         }
         r0_.assign(static_cast<std::size_t>(m_), 0.0);
         cost0_ = 0.0;
         for (int j = 0; j < n_; ++j) cost0_ += cost[static_cast<std::size_t>(j)] * x0_[static_cast<std::size_t>(j)];
         for (int i = 0; i < m_; ++i) {
+            const double* ai = rowOf(i);
             double r = 0.0;
-            for (int j = 0; j < n_; ++j) r += A(i, j) * x0_[static_cast<std::size_t>(j)];
+            for (int j = 0; j < n_; ++j) r += ai[j] * x0_[static_cast<std::size_t>(j)];
             r0_[static_cast<std::size_t>(i)] = r;
         }
         gatherChecks();
@@ -578,7 +589,8 @@ private:
         for (std::size_t r = 0; r < tightRows_.size(); ++r) {
             const int i = tightRows_[r];
             double v = tightUpper_[r] ? rowHi_[static_cast<std::size_t>(i)] : rowLo_[static_cast<std::size_t>(i)];
-            for (int j = 0; j < n_; ++j) v -= A(i, j) * fixed_[static_cast<std::size_t>(j)];
+            const double* ai = rowOf(i);
+            for (int j = 0; j < n_; ++j) v -= ai[j] * fixed_[static_cast<std::size_t>(j)];
             rhs[r] = v;
         }
         return rhs;
