@@ -30,6 +30,11 @@ std::optional<State> stateOf(const Model& model, const Basis& from) {
     const auto m = static_cast<std::size_t>(model.rows());
     if (from.columns.size() > n || from.rows.size() > m) return std::nullopt;
     s.nonbasic.assign(n, 0.0);
+    // A square basis has at most as many basic columns and tight rows as
+    // there are rows, the rows added after the basis included.
+    s.basic.reserve(m);
+    s.tight.reserve(m);
+    s.tightUpper.reserve(m);
     for (std::size_t j = 0; j < n; ++j) {
         const BasisStatus status = j < from.columns.size() ? from.columns[j] : BasisStatus::AtLower;
         const double lo = model.colLower()[j], hi = model.colUpper()[j];
