@@ -575,10 +575,13 @@ private:
         r0_.assign(static_cast<std::size_t>(m_), 0.0);
         cost0_ = 0.0;
         for (int j = 0; j < n_; ++j) cost0_ += cost[static_cast<std::size_t>(j)] * x0_[static_cast<std::size_t>(j)];
+        std::vector<int> support;  // likewise, x0_ is mostly 0
+        for (int j = 0; j < n_; ++j)
+            if (x0_[static_cast<std::size_t>(j)] != 0.0) support.push_back(j);
         for (int i = 0; i < m_; ++i) {
             const double* ai = rowOf(i);
             double r = 0.0;
-            for (int j = 0; j < n_; ++j) r += ai[j] * x0_[static_cast<std::size_t>(j)];
+            for (int j : support) r += ai[j] * x0_[static_cast<std::size_t>(j)];
             r0_[static_cast<std::size_t>(i)] = r;
         }
         gatherChecks();

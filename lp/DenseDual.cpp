@@ -166,6 +166,7 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
     // Per pivot, solved in place: basic values, tight-row duals, the
     // leaving value's row of the tableau.
     std::vector<double> xb, yt, w;
+    std::vector<std::size_t> support;  // the columns whose value is not 0
     for (int pivot = 0;; ++pivot) {
         const int k = static_cast<int>(s.basic.size());
         if (k != static_cast<int>(s.tight.size())) return std::nullopt;
@@ -192,10 +193,15 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
         lu.solveInPlace(xb);
         for (int c = 0; c < k; ++c) x[static_cast<std::size_t>(s.basic[static_cast<std::size_t>(c)])] = xb[static_cast<std::size_t>(c)];
         // A tight row's activity is its bound until the answer is given.
+        // Most values are 0, and a sum from 0 is the same without its zero
+        // terms: the sums run over the others, in order.
+        support.clear();
+        for (std::size_t j = 0; j < nn; ++j)
+            if (x[j] != 0.0) support.push_back(j);
         auto activityOf = [&](int i) {
             const double* ai = rowOf(i);
             double r = 0.0;
-            for (std::size_t j = 0; j < nn; ++j) r += ai[j] * x[j];
+            for (const std::size_t j : support) r += ai[j] * x[j];
             activity[static_cast<std::size_t>(i)] = r;
         };
         for (int i = 0; i < m; ++i)
