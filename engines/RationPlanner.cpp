@@ -453,6 +453,7 @@ public:
     // The check that failed last goes first: a bisection asks again and
     // again near the one value that ends the piece.
     bool feasibleAt(const std::vector<double>& b) const {
+        if (!steadyHold_) return false;
         const std::size_t slotCount = b0_.size();
         for (std::size_t s = 0; s < slotCount; ++s) move_[s] = b[s] - b0_[s];
         if (checks_.empty()) return true;
@@ -485,17 +486,24 @@ private:
         int slot = -1;       // a moving row: its lower bound is b[slot]
         bool equal = false;  // and its upper too
         bool row = false;
+        std::size_t first = 0, count = 0;  // its terms
+    };
+    // A slope that is not 0, along one moving bound. A term of slope 0 adds
+    // a zero, which changes no comparison below, so it is left out.
+    struct Term {
+        std::size_t slot = 0;
+        double slope = 0.0;
     };
 
-    bool holds(std::size_t c, const std::vector<double>& b) const {
+    bool holds(std::size_t c, const std::vector<double>& b) const { return holds(checks_[c], b); }
+
+    bool holds(const Check& k, const std::vector<double>& b) const {
         // The solver's own answers sit within its primal tolerance.
         constexpr double TOL = 1e-7;
-        const Check& k = checks_[c];
-        const std::size_t slotCount = b0_.size();
-        const double* slope = checkSlopes_.data() + c * slotCount;
+        const Term* term = terms_.data() + k.first;
         const double* move = move_.data();
         double v = k.value0;
-        for (std::size_t s = 0; s < slotCount; ++s) v += slope[s] * move[s];
+        for (std::size_t t = 0; t < k.count; ++t) v += term[t].slope * move[term[t].slot];
         if (!k.row) return !(v < k.lo - TOL || v > k.hi + TOL);
         double lo = k.lo, hi = k.hi;
         if (k.slot >= 0) {
@@ -506,23 +514,32 @@ private:
         return !(v < lo - tol || v > hi + tol);
     }
 
-    // The checks of feasibleAt, basic columns first, then every row.
+    // The checks of feasibleAt, basic columns first, then every row. One
+    // without terms or a moving bound holds or fails alike everywhere in
+    // the piece: it is settled here, once.
     void gatherChecks() {
         const std::size_t slotCount = b0_.size();
-        const std::size_t k = basicCols_.size();
-        checks_.resize(k + static_cast<std::size_t>(m_));
-        checkSlopes_.resize(checks_.size() * slotCount);
-        for (std::size_t c = 0; c < k; ++c) {
-            const auto j = static_cast<std::size_t>(basicCols_[c]);
-            checks_[c] = {x0_[j], colLo_[j], colHi_[j], -1, false, false};
-            for (std::size_t s = 0; s < slotCount; ++s) checkSlopes_[c * slotCount + s] = dx_[s * n_ + j];
-        }
-        for (std::size_t i = 0; i < static_cast<std::size_t>(m_); ++i) {
-            const std::size_t c = k + i;
-            checks_[c] = {r0_[i], rowLo_[i], rowHi_[i], slotOfRow_[i], rowLo_[i] == rowHi_[i], true};
-            for (std::size_t s = 0; s < slotCount; ++s) checkSlopes_[c * slotCount + s] = dr_[s * m_ + i];
-        }
+        checks_.clear();
+        terms_.clear();
+        steadyHold_ = true;
         move_.assign(slotCount, 0.0);
+        auto add = [&](Check k, const std::vector<double>& slope, std::size_t stride, std::size_t at) {
+            k.first = terms_.size();
+            for (std::size_t s = 0; s < slotCount; ++s)
+                if (const double d = slope[s * stride + at]; d != 0.0) terms_.push_back({s, d});
+            k.count = terms_.size() - k.first;
+            if (k.count > 0 || k.slot >= 0)
+                checks_.push_back(k);
+            else if (!holds(k, b0_))
+                steadyHold_ = false;
+        };
+        for (int j : basicCols_) {
+            const auto jj = static_cast<std::size_t>(j);
+            add({x0_[jj], colLo_[jj], colHi_[jj], -1, false, false}, dx_, static_cast<std::size_t>(n_), jj);
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(m_); ++i)
+            add({r0_[i], rowLo_[i], rowHi_[i], slotOfRow_[i], rowLo_[i] == rowHi_[i], true}, dr_,
+                static_cast<std::size_t>(m_), i);
         lastFailed_ = 0;
     }
 
@@ -612,7 +629,8 @@ private:
     // At the bounds of the solve (b0_) and the slopes per moving bound.
     std::vector<double> b0_, x0_, r0_, dx_, dr_, dcost_;
     std::vector<Check> checks_;
-    std::vector<double> checkSlopes_;  // per check, one per moving bound
+    std::vector<Term> terms_;
+    bool steadyHold_ = false;  // the checks settled once all hold
     mutable std::vector<double> move_;  // b - b0_ of the current feasibleAt
     mutable std::size_t lastFailed_ = 0;
     double cost0_ = 0.0;
