@@ -30,6 +30,8 @@ constexpr int EDGE_BISECTIONS = 30;
 // Samples per piece before the golden-section refinement of the best.
 constexpr int PIECE_SAMPLES = 20;
 constexpr int GOLDEN_STEPS = 30;
+// Dense dual pivots tried on each LP of the reachable density range.
+constexpr int RANGE_PIVOTS = 100;
 
 // NRC (1996): MP = 0.64 MCP + 0.80 RUP with MCP = 130 g per kg TDN eaten.
 // Per kg DM and per % of the feed's analysis: TDN % x 1.30 g MCP, CP % x 10 g
@@ -698,7 +700,10 @@ DensityRange reachableDensity(const PlanRequest& request, lp::Model model, const
     for (const bool least : {true, false}) {
         for (std::size_t i = 0; i < request.feeds.size(); ++i)
             if (column[i] >= 0) model.setCost(column[i], least ? request.feeds[i].nemMcalKg : top - request.feeds[i].nemMcalKg);
-        const lp::Solution s = lp::solve(model, options);
+        // From the slack basis, dual feasible with these costs, the dense
+        // pivots usually answer (certified) for less than Clp's start-up.
+        std::optional<lp::Solution> quick = lp::continueDual(model, lp::Basis{}, RANGE_PIVOTS);
+        const lp::Solution s = quick ? std::move(*quick) : lp::solve(model, options);
         if (s.status != lp::Status::Optimal) return DensityRange{};
         (least ? range.least : range.greatest) = least ? s.objective : top - s.objective;
     }
