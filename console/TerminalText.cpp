@@ -58,6 +58,18 @@ std::string terminalText(std::string_view text) {
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
+        // Printable ASCII and tab, most of any text, pass in whole runs.
+        std::size_t plain = at;
+        while (plain < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[plain]);
+            if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) break;
+            ++plain;
+        }
+        if (plain > at) {
+            out.append(text.substr(at, plain - at));
+            at = plain;
+            continue;
+        }
         const std::size_t length = sequenceLength(text, at);
         if (length == 0) {
             appendEscaped(out, static_cast<unsigned char>(text[at]));

@@ -29,6 +29,7 @@ TEST(TerminalText, ControlsAndBrokenUtf8BecomeVisible) {
         {"escape sequence", "\x1b[2J\x1b]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
         {"line break and carriage return", "a\nb\rc", "a\\x0Ab\\x0Dc"},
         {"DEL", "a\x7F", "a\\x7F"},
+        {"edges of printable ASCII", "\x1F \x7E\x7F", "\\x1F ~\\x7F"},
         {"C1 controls", "\xC2\x80x\xC2\x9B" "1m\xC2\x9F", "\\xC2\\x80x\\xC2\\x9B1m\\xC2\\x9F"},
         {"first non-control above C1", "\xC2\xA0", "\xC2\xA0"},
         {"lone continuation", "a\x80" "b", "a\\x80b"},
