@@ -523,6 +523,8 @@ private:
         const std::size_t slotCount = b0_.size();
         checks_.clear();
         terms_.clear();
+        checks_.reserve(basicCols_.size() + static_cast<std::size_t>(m_));
+        terms_.reserve(checks_.capacity() * slotCount);
         steadyHold_ = true;
         move_.assign(slotCount, 0.0);
         auto add = [&](Check k, const std::vector<double>& slope, std::size_t stride, std::size_t at) {
