@@ -393,17 +393,12 @@ Built build(const PlanRequest& request, const std::vector<PlanGroup>& groups, co
 // slopes are worked out once and every point of the piece is a few sums.
 class BasisSystem {
 public:
-    // `dense` is the model's matrix from lp::denseMatrix, shared by the
-    // pieces of one walk; built here when it does not fit.
+    // `dense` is the model's matrix (lp::denseMatrix), shared by the pieces
+    // of one walk.
     bool prepare(const lp::Model& model, std::shared_ptr<const std::vector<double>> dense,
                  const lp::Solution& solution, const std::vector<int>& moving, const std::vector<int>& slots) {
         m_ = model.rows();
         n_ = model.columns();
-        if (!dense || dense->size() != static_cast<std::size_t>(m_) * n_) {
-            auto own = std::make_shared<std::vector<double>>(static_cast<std::size_t>(m_) * n_, 0.0);
-            for (const lp::Entry& e : model.entries()) (*own)[idx(e.row, e.column)] += e.value;
-            dense = std::move(own);
-        }
         a_ = std::move(dense);
         colLo_ = model.colLower();
         colHi_ = model.colUpper();

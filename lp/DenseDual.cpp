@@ -128,16 +128,14 @@ void DenseLu::solveTransposedInPlace(std::vector<double>& rhs) const {
 }
 
 std::vector<double> denseMatrix(const Model& model) {
-    const int n = model.columns();
-    const int m = model.rows();
-    if (m > kDenseDualMaxRows || n > kDenseDualMaxColumns) return {};
-    const auto nn = static_cast<std::size_t>(n);
-    std::vector<double> a(static_cast<std::size_t>(m) * nn, 0.0);
+    const auto nn = static_cast<std::size_t>(model.columns());
+    std::vector<double> a(static_cast<std::size_t>(model.rows()) * nn, 0.0);
     for (const Entry& e : model.entries()) a[static_cast<std::size_t>(e.row) * nn + static_cast<std::size_t>(e.column)] += e.value;
     return a;
 }
 
 std::optional<Solution> continueDual(const Model& model, const Basis& from, int maxPivots, const Tolerances& tolerances) {
+    if (!denseDualFits(model)) return std::nullopt;
     return continueDual(model, denseMatrix(model), from, maxPivots, tolerances);
 }
 
@@ -145,7 +143,7 @@ std::optional<Solution> continueDual(const Model& model, const std::vector<doubl
                                      int maxPivots, const Tolerances& tolerances) {
     const int n = model.columns();
     const int m = model.rows();
-    if (m > kDenseDualMaxRows || n > kDenseDualMaxColumns) return std::nullopt;
+    if (!denseDualFits(model)) return std::nullopt;
     const auto nn = static_cast<std::size_t>(n);
     const auto mm = static_cast<std::size_t>(m);
     if (a.size() != mm * nn) return std::nullopt;

@@ -32,8 +32,12 @@ std::optional<Solution> continueDual(const Model& model, const Basis& from, int 
 std::optional<Solution> continueDual(const Model& model, const std::vector<double>& dense, const Basis& from,
                                      int maxPivots, const Tolerances& tolerances = {});
 
-// The matrix row after row, rows() x columns(), entries at one place summed;
-// empty for a model too large for the pivots.
+// Whether the model is small enough for the pivots.
+inline bool denseDualFits(const Model& model) {
+    return model.rows() <= kDenseDualMaxRows && model.columns() <= kDenseDualMaxColumns;
+}
+
+// The matrix row after row, rows() x columns(), entries at one place summed.
 std::vector<double> denseMatrix(const Model& model);
 
 // LU of a small square matrix with row pivoting, for the pivots above and

@@ -107,6 +107,10 @@ bool goodBound(double value, double limit, bool lower) {
     return finiteWithin(value, limit);
 }
 
+bool goodBounds(double lower, double upper, double limit) {
+    return goodBound(lower, limit, true) && goodBound(upper, limit, false) && lower <= upper;
+}
+
 } // namespace
 
 std::optional<std::string> checkModel(const Model& model, const Limits& limits) {
@@ -117,15 +121,13 @@ std::optional<std::string> checkModel(const Model& model, const Limits& limits) 
         if (!finiteWithin(model.cost()[c], limits.maxCost)) {
             return "column " + std::to_string(j) + ": cost " + number(model.cost()[c]) + " out of range";
         }
-        if (!goodBound(model.colLower()[c], limits.maxBound, true) ||
-            !goodBound(model.colUpper()[c], limits.maxBound, false) || model.colLower()[c] > model.colUpper()[c]) {
+        if (!goodBounds(model.colLower()[c], model.colUpper()[c], limits.maxBound)) {
             return "column " + std::to_string(j) + ": bounds out of range";
         }
     }
     for (int i = 0; i < m; ++i) {
         const auto r = static_cast<std::size_t>(i);
-        if (!goodBound(model.rowLower()[r], limits.maxBound, true) ||
-            !goodBound(model.rowUpper()[r], limits.maxBound, false) || model.rowLower()[r] > model.rowUpper()[r]) {
+        if (!goodBounds(model.rowLower()[r], model.rowUpper()[r], limits.maxBound)) {
             return "row " + std::to_string(i) + ": bounds out of range";
         }
     }
@@ -698,8 +700,7 @@ Session::~Session() { delete live_; }
 
 void Session::setRowBounds(int row, double lower, double upper) {
     model_.setRowBounds(row, lower, upper);
-    const double maxBound = options_.limits.maxBound;
-    if (!goodBound(lower, maxBound, true) || !goodBound(upper, maxBound, false) || lower > upper) checkAll_ = true;
+    if (!goodBounds(lower, upper, options_.limits.maxBound)) checkAll_ = true;
     // A row added since the last solve reaches Clp with its bounds then.
     if (live_ != nullptr && !rebuild_ && row < live_->simplex.numberRows()) {
         live_->simplex.setRowBounds(row, clpBound(lower), clpBound(upper));
@@ -715,8 +716,7 @@ void Session::setRowSense(int row, Sense sense, double rhs) {
 
 void Session::setColumnBounds(int column, double lower, double upper) {
     model_.setColumnBounds(column, lower, upper);
-    const double maxBound = options_.limits.maxBound;
-    if (!goodBound(lower, maxBound, true) || !goodBound(upper, maxBound, false) || lower > upper) checkAll_ = true;
+    if (!goodBounds(lower, upper, options_.limits.maxBound)) checkAll_ = true;
     if (live_ != nullptr && !rebuild_) live_->simplex.setColumnBounds(column, clpBound(lower), clpBound(upper));
     if (elastic_) elastic_->setColumnBounds(column, lower, upper);
 }
@@ -803,7 +803,7 @@ Solution Session::solve() {
     }
     if (!isElastic_ && (startPending_ || !basis_.empty())) {
         if (denseStale_) {
-            dense_ = denseMatrix(model_);
+            dense_ = denseDualFits(model_) ? denseMatrix(model_) : std::vector<double>{};
             denseStale_ = false;
         }
         const Basis& from = startPending_ ? start_ : basis_;
