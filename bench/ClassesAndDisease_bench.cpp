@@ -1,8 +1,8 @@
 // Per-call cost of the herd feed demand and the monthly disease forecast with
 // the console's inputs.
 
-#include "engines/CattleClassesEngine.h"
-#include "engines/DiseasePredictorEngine.h"
+#include "engines/herd/CattleClassesEngine.h"
+#include "engines/herd/DiseasePredictorEngine.h"
 
 #include <benchmark/benchmark.h>
 

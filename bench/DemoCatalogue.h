@@ -3,7 +3,7 @@
 // from a scratch database built from data/schema.sql and data/demo.sql.
 
 #include "database/DatabaseManager.h"
-#include "engines/NutritionEngine.h"
+#include "engines/feed/NutritionEngine.h"
 
 #include <sqlite3.h>
 

@@ -5,7 +5,7 @@
 // per run).
 
 #include "bench/DemoCatalogue.h"
-#include "engines/GeneticOptimizer.h"
+#include "engines/formulation/GeneticOptimizer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 //   peak_rss_mb the process's peak resident memory after the runs.
 
 #include "DemoCatalogue.h"
-#include "engines/HerdBlend.h"
+#include "engines/planning/HerdBlend.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // as a multiple of the solve alone measured in this same program.
 
 #include "DemoCatalogue.h"
-#include "engines/LeastCostFormulator.h"
+#include "engines/formulation/LeastCostFormulator.h"
 
 #include <benchmark/benchmark.h>
 

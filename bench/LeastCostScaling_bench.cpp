@@ -20,7 +20,7 @@
 
 #include "bench/CoreFeedTable.h"
 #include "core/nolvaris_exact.h"
-#include "engines/LeastCostFormulator.h"
+#include "engines/formulation/LeastCostFormulator.h"
 #include "tests/support/LargeCatalogue.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 // against cold, reported as `x_cold` (warm time over cold time).
 
 #include "DemoCatalogue.h"
-#include "engines/LeastCostFormulator.h"
-#include "engines/RationPlanner.h"
+#include "engines/formulation/LeastCostFormulator.h"
+#include "engines/planning/RationPlanner.h"
 
 #include <benchmark/benchmark.h>
 

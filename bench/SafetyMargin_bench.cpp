@@ -5,8 +5,8 @@
 // plain formulation measured in this same program, and `cut_rounds`.
 
 #include "DemoCatalogue.h"
-#include "console/NutrientVariabilityFile.h"
-#include "engines/LeastCostFormulator.h"
+#include "console/datafiles/NutrientVariabilityFile.h"
+#include "engines/formulation/LeastCostFormulator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Per-call cost of the slaughter, cost-of-gain and pasture survey engines.
 
-#include "engines/BiomassEngine.h"
-#include "engines/OperationalCostEngine.h"
-#include "engines/RPHSlaughterEngine.h"
+#include "engines/herd/BiomassEngine.h"
+#include "engines/herd/OperationalCostEngine.h"
+#include "engines/herd/RPHSlaughterEngine.h"
 
 #include <benchmark/benchmark.h>
 

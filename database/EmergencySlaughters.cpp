@@ -1,6 +1,6 @@
 #include "database/DatabaseManager.h"
 #include "database/Statement.h"
-#include "engines/RPHSlaughterEngine.h"
+#include "engines/herd/RPHSlaughterEngine.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/Statement.h"
-#include "engines/NutritionEngine.h"
+#include "engines/feed/NutritionEngine.h"
 
 #include <utility>
 

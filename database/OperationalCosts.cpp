@@ -1,6 +1,6 @@
 #include "database/DatabaseManager.h"
 #include "database/Statement.h"
-#include "engines/OperationalCostEngine.h"
+#include "engines/herd/OperationalCostEngine.h"
 
 namespace Tarvello {
 namespace {

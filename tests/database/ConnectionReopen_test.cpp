@@ -1,7 +1,7 @@
 // The lazy re-open every query performs, seen through the feed catalogue.
 
 #include "database/DatabaseManager.h"
-#include "engines/NutritionEngine.h"
+#include "engines/feed/NutritionEngine.h"
 #include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>

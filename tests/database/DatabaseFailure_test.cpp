@@ -4,7 +4,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/EmployeeRecord.h"
-#include "engines/NutritionEngine.h"
+#include "engines/feed/NutritionEngine.h"
 #include "tests/support/Processes.h"
 #include "tests/support/DatabaseSupport.h"
 

@@ -1,7 +1,7 @@
 // Storing and reading emergency slaughter records in the host's table.
 
 #include "database/DatabaseManager.h"
-#include "engines/RPHSlaughterEngine.h"
+#include "engines/herd/RPHSlaughterEngine.h"
 #include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/EmployeeRecord.h"
-#include "engines/RPHSlaughterEngine.h"
+#include "engines/herd/RPHSlaughterEngine.h"
 #include "tests/support/FaultVfs.h"
 #include "tests/support/DatabaseSupport.h"
 

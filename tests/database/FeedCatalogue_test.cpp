@@ -2,7 +2,7 @@
 // order, category codes, NULLs and duplicate ids.
 
 #include "database/DatabaseManager.h"
-#include "engines/NutritionEngine.h"
+#include "engines/feed/NutritionEngine.h"
 #include "tests/support/DatabaseSupport.h"
 #include "tests/support/EngineSupport.h"
 

@@ -4,7 +4,7 @@
 // of one process share an id. The clock is the manager's injected one.
 
 #include "database/DatabaseManager.h"
-#include "engines/RPHSlaughterEngine.h"
+#include "engines/herd/RPHSlaughterEngine.h"
 #include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>

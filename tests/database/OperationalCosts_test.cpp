@@ -2,7 +2,7 @@
 // and a save that keeps the host's own columns.
 
 #include "database/DatabaseManager.h"
-#include "engines/OperationalCostEngine.h"
+#include "engines/herd/OperationalCostEngine.h"
 #include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "database/DatabaseManager.h"
 #include "database/EmployeeRecord.h"
 #include "database/FeedDeliveryLog.h"
-#include "engines/NutritionEngine.h"
-#include "engines/OperationalCostEngine.h"
-#include "engines/RPHSlaughterEngine.h"
+#include "engines/feed/NutritionEngine.h"
+#include "engines/herd/OperationalCostEngine.h"
+#include "engines/herd/RPHSlaughterEngine.h"
 #include "tests/support/DatabaseSupport.h"
 
 #include <gtest/gtest.h>

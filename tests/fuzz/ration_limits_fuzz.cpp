@@ -1,7 +1,7 @@
 // parseRationLimits on arbitrary text: it never crashes, says ok or gives a
 // reason, and what it accepts keeps the promises of RationLimits.h.
 
-#include "console/RationLimits.h"
+#include "console/datafiles/RationLimits.h"
 
 #include <cmath>
 #include <cstdint>

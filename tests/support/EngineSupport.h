@@ -3,8 +3,8 @@
 // text so that they need no database: the feeds in the order and with the
 // values DatabaseManager::loadFeeds gives (name order, NULL numbers as 0).
 
-#include "engines/LeastCostFormulator.h"
-#include "engines/NutritionEngine.h"
+#include "engines/formulation/LeastCostFormulator.h"
+#include "engines/feed/NutritionEngine.h"
 #include "tests/support/ReferenceSimplex.h"
 #include "tests/support/TestSupport.h"
 

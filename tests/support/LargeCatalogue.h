@@ -4,7 +4,7 @@
 // catalogue, drawn from a seed, so a benchmark and a test build the same
 // shape at any size. Header-only: the benchmarks include it too.
 
-#include "engines/LeastCostFormulator.h"
+#include "engines/formulation/LeastCostFormulator.h"
 
 #include <algorithm>
 #include <random>

@@ -1,0 +1,165 @@
+#include "console/datafiles/AnimalDefaultsFile.h"
+
+#include "engines/formulation/LeastCostFormulator.h"
+#include "engines/feed/RationVocabulary.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace Tarvello::console {
+
+namespace {
+
+using nlohmann::json;
+
+// Messages are joined by appending: GCC 12 at -O3 reports a false overlap
+// (-Wrestrict) on chains of operator+ over temporaries.
+template <typename... Parts>
+std::string join(const Parts&... parts) {
+    std::string out;
+    (out.append(parts), ...);
+    return out;
+}
+
+std::string lineOfKey(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find("\"" + key + "\"");
+    if (at == std::string::npos) return {};
+    return join(" (baris ", std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')), ")");
+}
+
+// Reads one entry's fields, refusing unknown keys and a missing source.
+class Entry {
+public:
+    Entry(const json& value, std::string path, const std::string& text, std::string& error)
+        : value_(value), path_(std::move(path)), text_(text), error_(error) {}
+
+    bool check(std::initializer_list<const char*> keys) {
+        if (!value_.is_object()) return fail("harus berupa objek");
+        for (const auto& [key, item] : value_.items()) {
+            if (key == "source" || key == "note") {
+                if (!item.is_string()) return fail(join(".", key, " harus berupa teks"));
+                continue;
+            }
+            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+                return fail(join(": kunci tidak dikenal \"", key, "\""));
+        }
+        if (!value_.contains("source")) return fail(" tidak memuat \"source\"");
+        return true;
+    }
+    bool number(const char* key, double lo, double hi, double& out) {
+        if (!value_.contains(key)) return fail(join(" tidak memuat \"", key, "\""));
+        const json& item = value_.at(key);
+        if (!item.is_number() || !std::isfinite(item.get<double>()) || item.get<double>() < lo ||
+            item.get<double>() > hi)
+            return fail(join(".", key, " harus angka dari ", trim(lo), " sampai ", trim(hi)));
+        out = item.get<double>();
+        return true;
+    }
+    bool flag(const char* key, bool& out) {
+        if (!value_.contains(key) || !value_.at(key).is_boolean())
+            return fail(join(".", key, " harus true atau false"));
+        out = value_.at(key).get<bool>();
+        return true;
+    }
+
+private:
+    static std::string trim(double x) {
+        std::string s = std::to_string(x);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    }
+    bool fail(const std::string& what) {
+        error_ = join("\"", path_, "\"", what, lineOfKey(text_, path_.substr(path_.rfind('.') + 1)));
+        return false;
+    }
+    const json& value_;
+    std::string path_;
+    const std::string& text_;
+    std::string& error_;
+};
+
+constexpr double MAX_WEIGHT_KG = 2000.0;
+
+AnimalDefaultsRead fail(std::string message) {
+    AnimalDefaultsRead read;
+    read.error = std::move(message);
+    return read;
+}
+
+} // namespace
+
+AnimalDefaultsRead parseAnimalDefaults(const std::string& text) {
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return fail(std::string("JSON tidak valid: ") + e.what());
+    }
+    if (!document.is_object()) return fail("Berkas data ternak harus berupa objek JSON (baris 1)");
+
+    AnimalDefaultsRead read;
+    AnimalDefaults& d = read.defaults;
+    std::string error;
+    for (const auto& [key, value] : document.items()) {
+        if (key == "note" || key == "source") {
+            if (!value.is_string()) return fail("\"" + key + "\" harus berupa teks" + lineOfKey(text, key));
+        } else if (key == "fallback") {
+            Entry e(value, key, text, error);
+            if (!e.check({"mature_weight_kg", "breed_factor", "rup_share"}) ||
+                !e.number("mature_weight_kg", 1.0, MAX_WEIGHT_KG, d.fallbackMatureWeightKg) ||
+                !e.number("breed_factor", 0.5, 2.0, d.fallbackBreedFactor) ||
+                !e.number("rup_share", 0.0, 1.0, d.fallbackRupShare))
+                return fail(error);
+        } else if (key == "classes" || key == "breeds") {
+            if (!value.is_object()) return fail("\"" + key + "\" harus berupa objek" + lineOfKey(text, key));
+            for (const auto& [name, item] : value.items()) {
+                Entry e(item, key + "." + name, text, error);
+                if (key == "classes") {
+                    ClassDefaults c;
+                    if (!e.check({"male", "males_intact", "mature_weight_kg"}) || !e.flag("male", c.male) ||
+                        !e.flag("males_intact", c.malesIntact) ||
+                        !e.number("mature_weight_kg", 1.0, MAX_WEIGHT_KG, c.matureWeightKg))
+                        return fail(error);
+                    d.classes[name] = c;
+                } else {
+                    BreedDefaults b;
+                    if (!e.check({"breed_factor", "mature_weight_male_kg", "mature_weight_female_kg"}) ||
+                        !e.number("breed_factor", 0.5, 2.0, b.breedFactor) ||
+                        !e.number("mature_weight_male_kg", 1.0, MAX_WEIGHT_KG, b.matureWeightMaleKg) ||
+                        !e.number("mature_weight_female_kg", 1.0, MAX_WEIGHT_KG, b.matureWeightFemaleKg))
+                        return fail(error);
+                    d.breeds[name] = b;
+                }
+            }
+        } else if (key == "rup") {
+            if (!value.is_object()) return fail("\"rup\" harus berupa objek" + lineOfKey(text, key));
+            for (const auto& [part, items] : value.items()) {
+                if (part != "categories" && part != "feeds")
+                    return fail("Kunci tidak dikenal \"rup." + part + "\"" + lineOfKey(text, part));
+                if (!items.is_object()) return fail("\"rup." + part + "\" harus berupa objek" + lineOfKey(text, part));
+                for (const auto& [name, item] : items.items()) {
+                    Entry e(item, "rup." + part + "." + name, text, error);
+                    double share = 0.0;
+                    if (!e.check({"share"}) || !e.number("share", 0.0, 1.0, share)) return fail(error);
+                    if (part == "feeds") {
+                        d.rupByFeed[name] = share;
+                    } else {
+                        const std::optional<FeedCategory> category = categoryFromCode(name);
+                        if (!category) return fail("Kategori pakan tidak dikenal \"" + name + "\"" + lineOfKey(text, name));
+                        d.rupByCategory[*category] = share;
+                    }
+                }
+            }
+        } else {
+            return fail("Kunci tidak dikenal \"" + key + "\"" + lineOfKey(text, key));
+        }
+    }
+    read.ok = true;
+    return read;
+}
+
+} // namespace Tarvello::console

@@ -1,0 +1,293 @@
+#include "console/html/HtmlReport.h"
+
+#include "console/html/ChartLibrary.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tarvello::console {
+
+namespace {
+
+// No fetch of any kind; inline scripts and styles only, and no eval: the
+// charts run Vega's expression interpreter (ast), not generated code.
+constexpr const char* CONTENT_POLICY =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:";
+
+constexpr const char* STYLE = R"(
+:root { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #1b1b1b; }
+body { margin: 0 auto; max-width: 190mm; padding: 8mm 6mm; font-size: 10.5pt; line-height: 1.35; }
+h1 { font-size: 16pt; margin: 0 0 3mm; }
+h2 { font-size: 13pt; margin: 0 0 2mm; border-bottom: 1.5px solid #2c6e49; padding-bottom: 1mm; }
+header table td:first-child { color: #555; padding-right: 4mm; white-space: nowrap; vertical-align: top; }
+header table td { overflow-wrap: anywhere; }
+section { margin-top: 8mm; }
+figure { margin: 3mm 0; break-inside: avoid; }
+figcaption { font-weight: bold; margin-bottom: 1mm; }
+.chart, .chart .vega-embed { display: block; max-width: 100%; }
+.chart svg { max-width: 100%; height: auto; }
+table.data { border-collapse: collapse; margin: 2mm 0; break-inside: avoid; width: 100%; }
+table.data th, table.data td { border-bottom: 1px solid #ddd; padding: 1mm 2mm; text-align: left; }
+table.data th { background: #eef4f0; }
+table.data td { overflow-wrap: anywhere; }
+table.data td.num, table.data th.num { text-align: right; font-variant-numeric: tabular-nums; }
+table.data td.num { white-space: nowrap; overflow-wrap: normal; }
+p.note { margin: 1mm 0; }
+@page { size: A4; margin: 12mm; }
+@media print {
+  body { max-width: none; padding: 0; }
+  section { break-before: page; margin-top: 0; }
+  header + section { break-before: auto; margin-top: 6mm; }
+}
+)";
+
+// Draws every chart of the page; names stay data, the interpreter runs the
+// few expressions the chart layouts hold.
+constexpr const char* RUNNER = R"(
+(function () {
+  var root = document.documentElement;
+  var layouts = document.querySelectorAll('script[type="application/json"][data-chart]');
+  var drawn = [];
+  layouts.forEach(function (node) {
+    var target = document.getElementById(node.getAttribute('data-chart'));
+    drawn.push(vegaEmbed(target, JSON.parse(node.textContent),
+                         { renderer: 'svg', actions: false, ast: true }));
+  });
+  Promise.all(drawn).then(function () { root.setAttribute('data-charts', 'ok'); },
+                          function (error) { console.error(error); root.setAttribute('data-charts', 'error'); });
+})();
+)";
+
+// A script's text may not hold "</script" nor open an HTML comment. The
+// pinned bundles hold neither; should one ever, "<\/" and "<\!" read in a
+// string or a regular expression as "</" and "<!", the only places either
+// can occur in a script.
+std::string inlineScript(const std::string& code) {
+    auto startsWith = [&](std::size_t at, std::string_view word) {
+        if (code.size() - at < word.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            if (std::tolower(static_cast<unsigned char>(code[at + k])) != word[k]) return false;
+        }
+        return true;
+    };
+    std::string safe;
+    safe.reserve(code.size() + 16);
+    std::size_t from = 0;
+    for (std::size_t at = code.find('<'); at != std::string::npos; at = code.find('<', at + 1)) {
+        if (startsWith(at, "</script") || startsWith(at, "<!--")) {
+            safe.append(code, from, at + 1 - from).push_back('\\');
+            from = at + 1;
+        }
+    }
+    safe.append(code, from, std::string::npos);
+    return safe;
+}
+
+// Licence texts inside an HTML comment, which "--" may not appear in.
+std::string commentText(std::string text) {
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at)) text[at + 1] = ' ';
+    return text;
+}
+
+void writeTable(std::ostringstream& html, const HtmlTable& table) {
+    auto isNumeric = [&](std::size_t column) {
+        for (std::size_t n : table.numeric) {
+            if (n == column) return true;
+        }
+        return false;
+    };
+    html << "<table class=\"data\"><thead><tr>";
+    for (std::size_t c = 0; c < table.head.size(); ++c) {
+        html << (isNumeric(c) ? "<th class=\"num\">" : "<th>") << escapeHtml(table.head[c]) << "</th>";
+    }
+    html << "</tr></thead><tbody>\n";
+    for (const std::vector<std::string>& row : table.rows) {
+        html << "<tr>";
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            html << (isNumeric(c) ? "<td class=\"num\">" : "<td>") << escapeHtml(row[c]) << "</td>";
+        }
+        html << "</tr>\n";
+    }
+    html << "</tbody></table>\n";
+}
+
+} // namespace
+
+std::string escapeHtml(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string scriptJson(const nlohmann::ordered_json& value) {
+    const std::string text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '<') {
+            escaped += "\\u003c";
+        } else if (c == '>') {
+            escaped += "\\u003e";
+        } else if (c == '&') {
+            escaped += "\\u0026";
+        } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            escaped += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string renderHtml(const HtmlDocument& document, const std::vector<ChartScript>& library) {
+    std::ostringstream html;
+    html << "<!DOCTYPE html>\n<html lang=\"id\">\n<head>\n<meta charset=\"utf-8\">\n"
+         << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << CONTENT_POLICY << "\">\n"
+         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         << "<title>" << escapeHtml(document.title) << "</title>\n";
+    html << "<!--\nGrafik digambar oleh pustaka berikut, disertakan utuh di berkas ini:\n";
+    for (const ChartScript& script : library) {
+        html << "\n== " << script.name << ' ' << script.version << " ==\n" << commentText(script.licence) << '\n';
+    }
+    html << "-->\n<style>" << STYLE << "</style>\n";
+    for (const ChartScript& script : library) {
+        html << "<script data-library=\"" << escapeHtml(script.name) << "\">" << inlineScript(script.code)
+             << "\n</script>\n";
+    }
+    html << "</head>\n<body>\n<header>\n<h1>" << escapeHtml(document.title) << "</h1>\n<table>\n";
+    for (const auto& [label, value] : document.header) {
+        html << "<tr><td>" << escapeHtml(label) << "</td><td>" << escapeHtml(value) << "</td></tr>\n";
+    }
+    html << "</table>\n</header>\n";
+    for (const HtmlSection& section : document.sections) {
+        html << "<section id=\"" << escapeHtml(section.id) << "\">\n<h2>" << escapeHtml(section.title) << "</h2>\n";
+        for (const std::string& note : section.notes) html << "<p class=\"note\">" << escapeHtml(note) << "</p>\n";
+        for (const HtmlChart& chart : section.charts) {
+            const std::string id = "chart-" + escapeHtml(chart.id);
+            html << "<figure>\n<figcaption>" << escapeHtml(chart.caption) << "</figcaption>\n<div class=\"chart\" id=\""
+                 << id << "\"></div>\n<script type=\"application/json\" data-chart=\"" << id << "\">"
+                 << scriptJson(chart.layout) << "</script>\n</figure>\n";
+        }
+        for (const HtmlTable& table : section.tables) writeTable(html, table);
+        html << "</section>\n";
+    }
+    html << "<script>" << RUNNER << "</script>\n</body>\n</html>\n";
+    return html.str();
+}
+
+ReportFile::ReportFile(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
+
+ReportFile::~ReportFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool ReportFile::claim(std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(path_);
+    if (path_.empty() || fs::is_directory(target, ec) || !target.has_filename()) {
+        error = "berkas " + what_ + " bukan nama berkas: \"" + path_ + "\"";
+        return false;
+    }
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    // Appended piecewise: GCC 12 at -O3 warns (-Wrestrict) on "." + name.
+    std::string hidden = ".";
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    std::string pattern = (folder / hidden).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+        error = "berkas " + what_ + " tidak dapat ditulis: " + path_ + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    temporary_ = pattern;
+    // mkstemp's 0600 would make a report no one else may read.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+    return true;
+}
+
+bool ReportFile::commit(const std::string& text, std::string& error) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0 && fd_ >= 0) {
+        const ssize_t written = ::write(fd_, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    const bool complete = fd_ >= 0 && left == 0 && ::fsync(fd_) == 0;
+    const int closed = fd_ >= 0 ? ::close(fd_) : -1;
+    fd_ = -1;
+    if (!complete || closed != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        error = what_ + " gagal ditulis: " + path_ + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+bool claimOutputFile(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
+                     std::string& error) {
+    if (!file.claim(error)) return false;
+    std::error_code same;
+    for (const std::string& input : inputs) {
+        if (std::filesystem::equivalent(path, input, same)) {
+            error = "berkas laporan sama dengan berkas masukan: " + input;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool prepareReport(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
+                   std::vector<ChartScript>& library, std::string& error) {
+    if (!claimOutputFile(file, path, inputs, error)) return false;
+    ChartLibraryRead read = loadChartLibrary();
+    if (!read.ok) {
+        error = read.error;
+        return false;
+    }
+    library = std::move(read.scripts);
+    return true;
+}
+
+std::string reportDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
+std::string reportVersions(const std::vector<ChartScript>& library) {
+    std::string versions = "feedlot_console " TARVELLO_VERSION;
+    for (const ChartScript& script : library) versions += ", " + script.name + " " + script.version;
+    return versions;
+}
+
+} // namespace Tarvello::console

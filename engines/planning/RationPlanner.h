@@ -1,0 +1,239 @@
+#pragma once
+// One ration per pen, priced by the gain it buys. For a pen's groups (one
+// per management class in the pen) the planner searches the ration's NEm
+// density c: at each c the cheapest ration per kg DM is a linear programme
+// whose energy row holds the density at exactly c and whose protein (MP,
+// RDP), Ca and P rows hold each group's requirement at its own intake
+// DMI(c). The search is exact along c: the optimal basis is constant between
+// breakpoints, where the cost per kg DM is y . b(c) in closed form; the
+// breakpoints are located by warm-started solves and bisection, and each
+// piece is searched on that closed form.
+//
+// Objectives, per head and day: least feed cost reaching the class's target
+// gain (c up to the gain peak); least total cost per kg of gain (feed plus
+// non-feed); largest margin at a live-weight price. Nothing is thrown; a pen
+// without a ration has a status, a message and the closest formulation.
+
+#include "engines/growth/AnimalDefaults.h"
+#include "engines/growth/GrowthModel.h"
+#include "engines/planning/HerdBlend.h"
+#include "engines/formulation/LeastCostFormulator.h"
+#include "engines/feed/NutritionEngine.h"
+#include "engines/formulation/SafetyMargin.h"
+#include "lp/Model.h"
+#include "lp/Solver.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tarvello {
+
+enum class PlanObjective { Target, GainCost, Profit };
+
+// A pen's animals of one management class, described by their means.
+struct PlanGroup {
+    std::string pen;
+    std::string classId;
+    int head = 0;
+    AnimalDescription animal;   // mean weight, mature weight, sex, breed factor
+    double targetWeightKg = 0.0;
+    double targetAdgKg = 0.0;   // the class's target gain
+    IntakeRule intake;          // predicted, or the class's % of body weight
+};
+
+// The least and the greatest NEm density (Mcal/kg DM) of any mix that
+// meets the rows not moving with density: the shares' sum, RDP, the
+// standard's maximums and Ca:P window, the extra bounds and the limits.
+struct DensityRange {
+    bool any = false;  // false: no mix meets those rows
+    double least = 0.0;
+    double greatest = 0.0;
+};
+
+struct PlanRequest {
+    // Feeds with NEm already resolved (a NULL NEm estimated from TDN).
+    std::vector<FeedIngredient> feeds;
+    std::vector<double> rupShare;  // fraction of each feed's CP, same order
+    // Its maximums and Ca:P window hold; its CP, TDN, Ca and P minimums give
+    // way to the groups' MP, RDP, Ca and P rows.
+    NutrientStandard standard;
+    std::vector<NutrientBound> extraBounds;
+    std::vector<FeedInclusionLimit> feedLimits;
+    std::vector<CategoryInclusionLimit> categoryLimits;
+    PlanObjective objective = PlanObjective::Target;
+    double nonFeedCostPerHeadDay = 0.0;
+    double pricePerKgLive = 0.0;
+    // Safety margins (SafetyMargin.h), 0.5 <= confidence < 1: every nutrient
+    // row with a spread holds with this probability, one row at a time: the
+    // groups' MP, Ca and P rows, the RDP row, the standard's fibre maximum
+    // and extra nutrient bounds. The NEm density row, Ca:P, dry matter and
+    // inclusion limits keep their mean form. The MP and RDP coefficients'
+    // spreads follow from the CP and TDN spreads through the rows' own NRC
+    // (1996) equations, CP and TDN analyses taken as independent. None, 0.5
+    // or no spread plans on means; a confidence also gives PenPlan::margin.
+    std::optional<double> confidence;
+    NutrientVariability variability;
+    // The densities the catalogue can mix at all (RationPlanner::
+    // densityRange), when the caller has worked them out once for many
+    // pens; each pen's search finds them itself otherwise. They follow from
+    // the feeds' analyses, the standard and the limits, not from prices or
+    // groups.
+    std::optional<DensityRange> densityRange;
+};
+
+enum class PlanStatus { Planned, NoRation, InvalidInput };
+
+// One row of the pen's LP at the plan's density, as the margin report shows
+// it. Names: "rdp_vs_mcp", "mp_g:<class>", "calcium:<class>",
+// "phosphorus:<class>" (per kg DM at the group's intake), then the
+// standard's and the limits' rows by nutrient key or "category:<CODE>".
+struct PlanBoundReport {
+    std::string name;
+    BoundKind kind = BoundKind::Min;
+    double bound = 0.0;   // per kg DM: g for MP and RDP, % for the rest
+    double level = 0.0;   // the ration's mean level
+    // For a row a margin applies to: the SD of the level and the
+    // probability of meeting the bound. None for ratios and inclusion limits.
+    std::optional<double> sdLevel;
+    std::optional<double> probability;
+    // Rupiah per kg DM per unit the bound rises: the duals of the row and
+    // all its cuts.
+    double shadowPrice = 0.0;
+    bool binding = false;
+    bool withMargin = false;
+};
+
+struct PlanMarginReport {
+    double confidence = 0.5;
+    double z = 0.0;
+    // Under margins the density is searched on the cost of the cone
+    // programme at each density (20 steps over the range on
+    // means and a golden-section refinement; not the exact breakpoint walk,
+    // whose breakpoints PenPlan keeps from the plan on means). cutRounds:
+    // re-solves with cuts along the whole search (at most
+    // LeastCostFormulator::MAX_CUT_ROUNDS at any one density); cuts: all
+    // cuts added, which every later density reuses. Settled when no margin row
+    // is violated by more than 1e-7 of its size at the plan's ration.
+    int cutRounds = 0;
+    int cuts = 0;
+    bool settled = true;
+    double worstViolation = 0.0;  // per kg DM, in the row's unit
+    // The pen's plan on means, and per group the extra feed cost per head
+    // and day of the margin against it (empty when the plan on means has no
+    // ration).
+    std::optional<double> nemDensityOnMeans;
+    std::optional<double> costPerKgDmOnMeans;
+    std::vector<double> marginCostPerHeadDay;
+    std::vector<PlanBoundReport> bounds;
+};
+
+struct GroupOutcome {
+    double dmiKg = 0.0;
+    double adgKg = 0.0;              // predicted at the plan's density
+    double plannedAdgKg = 0.0;       // the gain the rows hold (target, or predicted)
+    GrowthRequirement requirement;   // at plannedAdgKg
+    DensityForGain density;          // c* and peak for plannedAdgKg
+    double feedCostPerHeadDay = 0.0;
+    double totalCostPerHeadDay = 0.0;
+    double costPerKgGain = 0.0;      // 0 without gain
+    double marginPerHeadDay = 0.0;
+    GrowthProjection projection;
+};
+
+struct PenPlan {
+    PlanStatus status = PlanStatus::NoRation;
+    std::string message;
+    double nemDensity = 0.0;
+    double searchFrom = 0.0;             // the density range searched
+    double searchTo = 0.0;
+    std::vector<double> dmShare;         // per request feed, fraction of DM
+    double costPerKgDm = 0.0;
+    double objective = 0.0;              // the pen's, head-weighted
+    std::vector<double> breakpoints;     // where the optimal basis changes
+    int lpSolves = 0;
+    std::vector<GroupOutcome> groups;    // same order as the groups given
+    // Why no ration: bound names as LeastCostFormulator gives them, and its
+    // closest formulation for the pen's first group.
+    std::vector<std::string> conflict;
+    FormulationResult closest;
+    lp::Basis basis;                     // of the final LP
+    // Filled when the request has a confidence.
+    std::optional<PlanMarginReport> margin;
+};
+
+// One live animal as the plan groups it.
+struct HerdAnimal {
+    std::string id;
+    std::string pen;
+    std::string classId;
+    bool male = false;             // the M/F column
+    std::string breed;
+    std::string status;
+    std::optional<double> weightKg;
+    std::optional<double> targetWeightKg;
+};
+
+// Animals left out of the plan, counted by reason.
+struct NotPlanned {
+    std::string reason;
+    std::string status;  // the status that decided it, or empty
+    int head = 0;
+};
+
+struct HerdGroups {
+    std::vector<PlanGroup> groups;          // by pen, then class
+    std::vector<std::string> breed;         // per group, the majority breed
+    std::vector<bool> usedFallback;         // per group: class or breed not in the defaults
+    std::vector<bool> sexMismatch;          // per group: M/F column against the class
+    std::vector<NotPlanned> notPlanned;
+};
+
+// One LP of the search, for tests and benchmarks.
+struct DensityLp {
+    bool feasible = false;
+    double costPerKgDm = 0.0;
+    lp::Solution solution;
+    lp::Model model;
+};
+
+class RationPlanner {
+public:
+    RationPlanner() = delete;
+
+    // The statuses the growth model does not cover (no pregnancy, lactation
+    // or suckling calves).
+    static bool statusPlanned(const std::string& status);
+
+    // Groups by pen and class: head count, mean current and target weight,
+    // majority sex and breed (ties to the first in id order), the class's
+    // target gain; intake predicted, or the class's % of body weight. Animals
+    // with an uncovered status, or a missing, non-positive or non-finite
+    // weight or target, are counted under notPlanned; a group whose mean
+    // weight is above its mature weight likewise.
+    static HerdGroups groupHerd(const std::vector<HerdAnimal>& animals, const AnimalDefaults& defaults,
+                                bool intakeFromClass);
+
+    static PenPlan planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups);
+
+    // Two LPs; the same for every pen of the request.
+    static DensityRange densityRange(const PlanRequest& request);
+
+    // The LP at density c on means, warm-started from `warm` when given.
+    static DensityLp solveAt(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
+                             const lp::Basis* warm = nullptr);
+
+    // The pen's LP at density c on means as one block of the coupled herd
+    // plan: its rows but the shares' sum, the pen's head and its head-weighted DMI at
+    // c. None when c gives no intake.
+    static std::optional<HerdGroupBlock> herdBlock(const PlanRequest& request, const std::vector<PlanGroup>& groups,
+                                                   double c, const std::string& id);
+
+    // The pen's objective at c from the LP's cost per kg DM, to be
+    // minimised (the margin is negated); +inf where it has no meaning (no
+    // gain for a per-kg-gain objective).
+    static double penObjective(const PlanRequest& request, const std::vector<PlanGroup>& groups, double c,
+                               double costPerKgDm);
+};
+
+} // namespace Tarvello

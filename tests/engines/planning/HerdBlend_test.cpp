@@ -1,0 +1,495 @@
+// The coupled herd plan, proven from outside: a generous stock changes
+// nothing, a tight one is used to the kg, the shadow value predicts what a
+// small change of the stock costs, and the coupled optimum meets its
+// Lagrangian bound (each group alone, the stocked feeds priced at their
+// shadow values) built here with the LP layer. An impossible stock's
+// conflicting set is checked by solving it, and every set one member short.
+
+#include "engines/planning/HerdBlend.h"
+#include "tests/support/EngineSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Tarvello {
+namespace {
+
+const std::vector<FeedIngredient>& catalogue() {
+    static const std::vector<FeedIngredient> feeds = test::demoFeeds();
+    return feeds;
+}
+
+// Share limits of data/ration-limits.json, as fractions of DM.
+const std::map<std::string, double> MAX_SHARE = {
+    {"feed_bis_pkc", 0.5}, {"feed_solid", 0.3}, {"feed_tetes", 0.1}, {"feed_umb", 0.05},
+    {"feed_garam", 0.005}, {"feed_natrium_bikarbonat", 0.01}, {"feed_kapur", 0.02}, {"feed_lamtoro", 0.3},
+};
+
+constexpr double PKC_PRICE = 1600.0;
+
+struct GroupShape {
+    const char* id;
+    double head;
+    double dmi;
+    double cpMin;
+    double tdnMin;
+};
+
+// A ration LP of the kind the per-group plan builds: nutrient rows in % of
+// DM over the shares, the forage floor and mineral ceiling of the limits file.
+HerdGroupBlock group(const GroupShape& shape) {
+    HerdGroupBlock g;
+    g.id = shape.id;
+    g.head = shape.head;
+    g.dmiKgPerHead = shape.dmi;
+    GroupRow cp{"crude_protein_pct", {}, shape.cpMin, lp::INF};
+    GroupRow tdn{"tdn_pct", {}, shape.tdnMin, lp::INF};
+    GroupRow ca{"calcium_pct", {}, 0.4, lp::INF};
+    GroupRow p{"phosphorus_pct", {}, 0.25, lp::INF};
+    GroupRow ndf{"ndf_pct", {}, 20.0, lp::INF};
+    GroupRow ee{"ether_extract_pct", {}, -lp::INF, 7.0};
+    GroupRow ash{"ash_pct", {}, -lp::INF, 10.0};
+    GroupRow forage{"category:GREEN_FORAGE", {}, 0.10, lp::INF};
+    GroupRow mineral{"category:MINERAL_SUPPLEMENT", {}, -lp::INF, 0.05};
+    for (const FeedIngredient& f : catalogue()) {
+        const int j = static_cast<int>(g.feeds.size());
+        const auto limit = MAX_SHARE.find(f.id);
+        g.feeds.push_back({f.id, 0.0, limit == MAX_SHARE.end() ? 1.0 : limit->second});
+        cp.entries.emplace_back(j, f.crudeProteinPct);
+        tdn.entries.emplace_back(j, f.tdnPct);
+        ca.entries.emplace_back(j, f.calciumPct);
+        p.entries.emplace_back(j, f.phosphorusPct);
+        ndf.entries.emplace_back(j, f.ndfPct);
+        ee.entries.emplace_back(j, f.etherExtractPct);
+        ash.entries.emplace_back(j, f.ashPct);
+        if (f.category == FeedCategory::GREEN_FORAGE) forage.entries.emplace_back(j, 1.0);
+        if (f.category == FeedCategory::MINERAL_SUPPLEMENT) mineral.entries.emplace_back(j, 1.0);
+    }
+    g.rows = {cp, tdn, ca, p, ndf, ee, ash, forage, mineral};
+    return g;
+}
+
+HerdBlendRequest demoHerd(std::vector<FeedStock> stocks) {
+    HerdBlendRequest r;
+    // PKC at the mill's transfer price (as data/stock-example.json sets it),
+    // so that every group wants some.
+    for (const FeedIngredient& f : catalogue()) {
+        r.feeds.push_back({f.id, f.dryMatterPct, f.id == "feed_bis_pkc" ? PKC_PRICE : f.pricePerKg});
+    }
+    for (const GroupShape& shape : {GroupShape{"Kandang A1 / finisher", 40, 9.5, 13.0, 70.0},
+                                  GroupShape{"Kandang A2 / grower", 60, 7.0, 12.0, 65.0},
+                                  GroupShape{"Kandang B1 / weaner", 30, 4.5, 14.0, 64.0},
+                                  GroupShape{"Kandang C1 / heifer", 25, 6.5, 11.0, 60.0}}) {
+        r.groups.push_back(group(shape));
+    }
+    r.stocks = std::move(stocks);
+    r.days = 30.0;
+    return r;
+}
+
+double dmOf(const HerdBlendRequest& r, const std::string& id) {
+    for (const HerdFeed& f : r.feeds) {
+        if (f.id == id) return f.dryMatterPct;
+    }
+    return 0.0;
+}
+
+// The plan as a user would check it: each group's shares meet its rows and
+// bounds and sum to one, and no stock is overdrawn.
+void expectFeasible(const HerdBlendRequest& r, const HerdBlendResult& result) {
+    const double tol = 1e-6;
+    for (std::size_t g = 0; g < r.groups.size(); ++g) {
+        const HerdGroupBlock& block = r.groups[g];
+        const std::vector<double>& x = result.groups[g].share;
+        double sum = 0.0;
+        for (std::size_t j = 0; j < x.size(); ++j) {
+            sum += x[j];
+            EXPECT_GE(x[j], block.feeds[j].minShare - tol) << block.id;
+            EXPECT_LE(x[j], block.feeds[j].maxShare + tol) << block.id;
+        }
+        EXPECT_NEAR(sum, 1.0, tol) << block.id;
+        for (const GroupRow& row : block.rows) {
+            double level = 0.0;
+            for (const auto& [j, v] : row.entries) level += v * x[static_cast<std::size_t>(j)];
+            EXPECT_GE(level, row.lower - tol * (1 + std::fabs(row.lower))) << block.id << " " << row.name;
+            EXPECT_LE(level, row.upper + tol * (1 + std::fabs(row.upper))) << block.id << " " << row.name;
+        }
+    }
+    for (const FeedStock& stock : r.stocks) {
+        double used = 0.0;
+        for (std::size_t g = 0; g < r.groups.size(); ++g) {
+            for (std::size_t j = 0; j < r.groups[g].feeds.size(); ++j) {
+                if (r.groups[g].feeds[j].feedId == stock.feedId) {
+                    used += HerdBlend::asFedKg(r.groups[g], result.groups[g].share[j], dmOf(r, stock.feedId), r.days);
+                }
+            }
+        }
+        EXPECT_LE(used, stock.availableKg * (1 + 1e-7) + 1e-6) << stock.feedId;
+        EXPECT_GE(used, stock.minUseKg * (1 - 1e-7) - 1e-6) << stock.feedId;
+    }
+}
+
+// One group alone over the period, its feeds priced as given: the cheapest
+// ration cost in rupiah, from the LP layer directly.
+double groupAloneCost(const HerdBlendRequest& r, std::size_t g, const std::map<std::string, double>& extraPrice) {
+    const HerdGroupBlock& block = r.groups[g];
+    lp::Model m;
+    std::vector<std::pair<int, double>> ones;
+    for (const GroupFeed& gf : block.feeds) {
+        double price = 0.0;
+        for (const HerdFeed& f : r.feeds) {
+            if (f.id == gf.feedId) price = f.pricePerKgAsFed;
+        }
+        const auto extra = extraPrice.find(gf.feedId);
+        if (extra != extraPrice.end()) price += extra->second;
+        const double kg = HerdBlend::asFedKg(block, 1.0, dmOf(r, gf.feedId), r.days);
+        ones.emplace_back(m.addColumn(kg * price / 1e6, gf.minShare, gf.maxShare), 1.0);
+    }
+    m.addRow(lp::Sense::Equal, 1.0, ones);
+    for (const GroupRow& row : block.rows) {
+        const int i = m.addRow(lp::Sense::Free, 0.0, row.entries);
+        m.setRowBounds(i, row.lower, row.upper);
+    }
+    const lp::Solution s = lp::solve(m);
+    EXPECT_EQ(s.status, lp::Status::Optimal);
+    return s.objective * 1e6;
+}
+
+const StockUse& stockOf(const HerdBlendResult& result, const std::string& id) {
+    for (const StockUse& s : result.stocks) {
+        if (s.feedId == id) return s;
+    }
+    static const StockUse none;
+    ADD_FAILURE() << "no stock " << id;
+    return none;
+}
+
+constexpr double GENEROUS = 1e9;
+
+TEST(HerdBlend, GenerousStocksLeaveEveryGroupItsOwnRation) {
+    const HerdBlendRequest r = demoHerd({{"feed_bis_pkc", GENEROUS, 0.0},
+                                         {"feed_solid", GENEROUS, 0.0},
+                                         {"feed_pelepah_segar", GENEROUS, 0.0}});
+    const HerdBlendResult result = HerdBlend::solve(r);
+    ASSERT_EQ(result.status, HerdBlendStatus::Optimal) << result.message;
+    EXPECT_TRUE(result.certificate.ok) << result.certificate.reason;
+    expectFeasible(r, result);
+    double alone = 0.0;
+    for (std::size_t g = 0; g < r.groups.size(); ++g) {
+        EXPECT_FALSE(result.groups[g].changed) << r.groups[g].id;
+        alone += groupAloneCost(r, g, {});
+    }
+    EXPECT_NEAR(result.herdCost, alone, 1e-7 * alone);
+    EXPECT_NEAR(result.uncoupledHerdCost, alone, 1e-7 * alone);
+    EXPECT_NEAR(result.couplingCostPerDay, 0.0, 1e-7 * alone);
+    for (const StockUse& s : result.stocks) {
+        EXPECT_EQ(s.shadowPricePerKg, 0.0) << s.feedId;
+        EXPECT_NEAR(s.usedKg, s.uncoupledUseKg, 1e-6 * (1 + s.usedKg)) << s.feedId;
+    }
+}
+
+// The PKC the groups would take alone, for the tight cases below.
+double pkcAlone() {
+    const HerdBlendResult generous = HerdBlend::solve(demoHerd({{"feed_bis_pkc", GENEROUS, 0.0}}));
+    EXPECT_EQ(generous.status, HerdBlendStatus::Optimal);
+    return generous.stocks.at(0).usedKg;
+}
+
+TEST(HerdBlend, TightPkcIsUsedToTheKgAndItsShadowValuePricesIt) {
+    const double alone = pkcAlone();
+    ASSERT_GT(alone, 1000.0) << "the demo groups should want PKC";
+    const double available = 0.5 * alone;
+    const HerdBlendRequest r = demoHerd({{"feed_bis_pkc", available, 0.0}, {"feed_solid", GENEROUS, 0.0}});
+    const HerdBlendResult result = HerdBlend::solve(r);
+    ASSERT_EQ(result.status, HerdBlendStatus::Optimal) << result.message;
+    EXPECT_TRUE(result.certificate.ok) << result.certificate.reason;
+    expectFeasible(r, result);
+    const StockUse& pkc = stockOf(result, "feed_bis_pkc");
+    EXPECT_NEAR(pkc.usedKg, available, 1e-7 * available);
+    EXPECT_NEAR(pkc.uncoupledUseKg, alone, 1e-6 * alone);
+    EXPECT_GT(pkc.shadowPricePerKg, 0.0);
+    EXPECT_DOUBLE_EQ(pkc.shadowPricePerTonne, 1000.0 * pkc.shadowPricePerKg);
+    EXPECT_GT(result.couplingCostPerDay, 0.0);
+    EXPECT_NEAR(result.couplingCostPerDay, (result.herdCost - result.uncoupledHerdCost) / r.days, 1e-6);
+    EXPECT_TRUE(std::any_of(result.groups.begin(), result.groups.end(), [](const GroupRation& g) { return g.changed; }));
+
+    // Lagrangian bound: each group alone with PKC dearer by its shadow value,
+    // less the stock at that value. Any value >= 0 gives a lower bound on
+    // the herd's cost; this one meets the plan, so the plan is optimal.
+    double bound = -pkc.shadowPricePerKg * available;
+    for (std::size_t g = 0; g < r.groups.size(); ++g) {
+        bound += groupAloneCost(r, g, {{"feed_bis_pkc", pkc.shadowPricePerKg}});
+    }
+    EXPECT_NEAR(bound, result.herdCost, 1e-6 * result.herdCost);
+}
+
+TEST(HerdBlend, ShadowValuePredictsTheCostOfASmallStockChange) {
+    const double available = 0.5 * pkcAlone();
+    const auto costAt = [](double kg) {
+        const HerdBlendResult result = HerdBlend::solve(demoHerd({{"feed_bis_pkc", kg, 0.0}}));
+        EXPECT_EQ(result.status, HerdBlendStatus::Optimal);
+        return result;
+    };
+    const HerdBlendResult base = costAt(available);
+    const double shadow = stockOf(base, "feed_bis_pkc").shadowPricePerKg;
+    ASSERT_GT(shadow, 0.0);
+    for (const double change : {-0.005, 0.005}) {
+        const double delta = change * available;
+        const double rise = costAt(available + delta).herdCost - base.herdCost;
+        const double predicted = -shadow * delta;
+        EXPECT_NEAR(rise, predicted, 0.01 * std::fabs(predicted)) << "stock change " << delta << " kg";
+    }
+}
+
+// A herd of 60 seeded groups with five tight stocks, solved both ways.
+TEST(HerdBlend, DecompositionAndWholeModelAgreeAndMeetTheLagrangianBound) {
+    HerdBlendRequest r = demoHerd({});
+    r.groups.clear();
+    std::mt19937 rng(60);
+    std::uniform_real_distribution<double> head(10, 60), dmi(4, 11), cp(10, 15), tdn(58, 72);
+    for (int g = 0; g < 60; ++g) {
+        r.groups.push_back(group({"kelompok", std::round(head(rng)), dmi(rng), cp(rng), tdn(rng)}));
+        r.groups.back().id += " " + std::to_string(g);
+    }
+    const std::vector<std::string> stocked = {"feed_bis_pkc", "feed_solid", "feed_pelepah_segar", "feed_onggok",
+                                              "feed_rumput_lapang"};
+    for (const std::string& id : stocked) r.stocks.push_back({id, lp::INF, 0.0});
+    const HerdBlendResult generous = HerdBlend::solve(r);
+    ASSERT_EQ(generous.status, HerdBlendStatus::Optimal);
+    for (std::size_t s = 0; s < stocked.size(); ++s) {
+        r.stocks[s].availableKg = generous.stocks[s].usedKg > 0 ? 0.6 * generous.stocks[s].usedKg : 100.0;
+    }
+
+    std::vector<double> costs;
+    for (const HerdSolveMethod method : {HerdSolveMethod::WholeModel, HerdSolveMethod::Decomposition}) {
+        r.method = method;
+        const HerdBlendResult result = HerdBlend::solve(r);
+        ASSERT_EQ(result.status, HerdBlendStatus::Optimal) << result.message;
+        EXPECT_EQ(result.solvedBy, method);
+        EXPECT_TRUE(result.certificate.ok) << result.certificate.reason;
+        expectFeasible(r, result);
+        std::map<std::string, double> shadow;
+        double bound = 0.0;
+        for (const StockUse& s : result.stocks) {
+            shadow[s.feedId] = s.shadowPricePerKg;
+            bound -= s.shadowPricePerKg * s.availableKg;
+        }
+        for (std::size_t g = 0; g < r.groups.size(); ++g) bound += groupAloneCost(r, g, shadow);
+        EXPECT_NEAR(bound, result.herdCost, 1e-6 * result.herdCost);
+        costs.push_back(result.herdCost);
+    }
+    EXPECT_NEAR(costs[0], costs[1], 1e-7 * costs[0]);
+}
+
+TEST(HerdBlend, ContractedMinimumIsUsedAndPriced) {
+    // The mill's press fibre under a take-or-pay contract.
+    const HerdBlendResult generous = HerdBlend::solve(demoHerd({{"feed_serat_sawit", GENEROUS, 0.0}}));
+    ASSERT_EQ(generous.status, HerdBlendStatus::Optimal);
+    const double minimum = generous.stocks.at(0).usedKg + 5000.0;
+    const HerdBlendRequest r = demoHerd({{"feed_serat_sawit", lp::INF, minimum}});
+    const HerdBlendResult result = HerdBlend::solve(r);
+    ASSERT_EQ(result.status, HerdBlendStatus::Optimal) << result.message;
+    EXPECT_TRUE(result.certificate.ok) << result.certificate.reason;
+    expectFeasible(r, result);
+    const StockUse& fibre = stockOf(result, "feed_serat_sawit");
+    EXPECT_NEAR(fibre.usedKg, minimum, 1e-7 * minimum);
+    EXPECT_EQ(fibre.shadowPricePerKg, 0.0);
+    EXPECT_GT(fibre.minUseCostPerKg, 0.0);
+    EXPECT_GT(result.couplingCostPerDay, 0.0);
+}
+
+// The conflict as a request: only the members hold. A group whose intake
+// is not a member may eat nothing: a free, empty feed fills its ration.
+HerdBlendRequest onlyMembers(const HerdBlendRequest& full, const std::vector<HerdConflictMember>& members) {
+    HerdBlendRequest r = full;
+    r.feeds.push_back({"kosong", 100.0, 0.0});
+    for (FeedStock& s : r.stocks) {
+        bool keepMax = false, keepMin = false;
+        for (const HerdConflictMember& m : members) {
+            keepMax |= m.kind == ConflictKind::StockAvailable && m.feedId == s.feedId;
+            keepMin |= m.kind == ConflictKind::StockMinimum && m.feedId == s.feedId;
+        }
+        if (!keepMax) s.availableKg = lp::INF;
+        if (!keepMin) s.minUseKg = 0.0;
+    }
+    for (HerdGroupBlock& g : r.groups) {
+        bool intake = false;
+        for (GroupRow& row : g.rows) {
+            bool keepMin = false, keepMax = false;
+            for (const HerdConflictMember& m : members) {
+                keepMin |= m.kind == ConflictKind::GroupRequirement && m.groupId == g.id && m.rowName == row.name + ":min";
+                keepMax |= m.kind == ConflictKind::GroupRequirement && m.groupId == g.id && m.rowName == row.name + ":max";
+            }
+            if (!keepMin) row.lower = -lp::INF;
+            if (!keepMax) row.upper = lp::INF;
+        }
+        for (const HerdConflictMember& m : members) intake |= m.kind == ConflictKind::GroupIntake && m.groupId == g.id;
+        if (!intake) g.feeds.push_back({"kosong", 0.0, 1.0});
+    }
+    return r;
+}
+
+TEST(HerdBlend, ImpossibleStockGivesAMinimalConflictAndTheGroupsItCanFeed) {
+    // Every forage comes from a stock, with about a third of the forage
+    // floor of the herd: some groups can be fed, not all.
+    std::vector<FeedStock> stocks;
+    const std::vector<FeedIngredient>& feeds = catalogue();
+    std::size_t forages = 0;
+    for (const FeedIngredient& f : feeds) forages += f.category == FeedCategory::GREEN_FORAGE ? 1 : 0;
+    for (const FeedIngredient& f : feeds) {
+        if (f.category != FeedCategory::GREEN_FORAGE) continue;
+        // 10 % of the herd's DM is about 0.1 * (380 + 420 + 135 + 162.5) kg DM/d.
+        const double dmKg = 0.35 * 0.1 * 1100.0 * 30.0 / static_cast<double>(forages);
+        stocks.push_back({f.id, dmKg * 100.0 / f.dryMatterPct, 0.0});
+    }
+    const HerdBlendRequest r = demoHerd(stocks);
+    const HerdBlendResult result = HerdBlend::solve(r);
+    ASSERT_EQ(result.status, HerdBlendStatus::Infeasible) << result.message;
+    ASSERT_FALSE(result.conflict.empty());
+
+    // In order, those fed in full are feasible together, and each group left
+    // out is not, on top of them.
+    ASSERT_EQ(result.fedInFull.size() + result.notFed.size(), r.groups.size());
+    ASSERT_FALSE(result.fedInFull.empty());
+    ASSERT_FALSE(result.notFed.empty());
+    const auto withGroups = [&](const std::vector<std::string>& ids) {
+        HerdBlendRequest sub = r;
+        sub.groups.clear();
+        for (const HerdGroupBlock& g : r.groups) {
+            if (std::find(ids.begin(), ids.end(), g.id) != ids.end()) sub.groups.push_back(g);
+        }
+        return HerdBlend::solve(sub).status;
+    };
+    EXPECT_EQ(withGroups(result.fedInFull), HerdBlendStatus::Optimal);
+    for (const std::string& left : result.notFed) {
+        std::vector<std::string> ids = result.fedInFull;
+        ids.push_back(left);
+        EXPECT_EQ(withGroups(ids), HerdBlendStatus::Infeasible) << left;
+    }
+
+    // The set is infeasible, and any member dropped leaves a feasible one.
+    EXPECT_EQ(HerdBlend::solve(onlyMembers(r, result.conflict)).status, HerdBlendStatus::Infeasible);
+    bool namesAStock = false;
+    for (std::size_t k = 0; k < result.conflict.size(); ++k) {
+        std::vector<HerdConflictMember> fewer = result.conflict;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+        const HerdConflictMember& m = result.conflict[k];
+        EXPECT_EQ(HerdBlend::solve(onlyMembers(r, fewer)).status, HerdBlendStatus::Optimal)
+            << "without " << m.feedId << m.groupId << " " << m.rowName;
+        namesAStock |= m.kind == ConflictKind::StockAvailable;
+    }
+    EXPECT_TRUE(namesAStock);
+}
+
+TEST(HerdBlend, UnusableMinimumIsTheConflict) {
+    // More PKC than the herd can eat at half its DM.
+    const HerdBlendRequest r = demoHerd({{"feed_bis_pkc", lp::INF, 1e7}});
+    const HerdBlendResult result = HerdBlend::solve(r);
+    ASSERT_EQ(result.status, HerdBlendStatus::Infeasible);
+    EXPECT_EQ(result.notFed.size(), 0u);
+    EXPECT_EQ(HerdBlend::solve(onlyMembers(r, result.conflict)).status, HerdBlendStatus::Infeasible);
+    bool minimum = false;
+    for (const HerdConflictMember& m : result.conflict) minimum |= m.kind == ConflictKind::StockMinimum;
+    EXPECT_TRUE(minimum);
+    for (std::size_t k = 0; k < result.conflict.size(); ++k) {
+        std::vector<HerdConflictMember> fewer = result.conflict;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+        EXPECT_EQ(HerdBlend::solve(onlyMembers(r, fewer)).status, HerdBlendStatus::Optimal) << k;
+    }
+}
+
+TEST(HerdBlend, BadInputIsRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        void (*spoil)(HerdBlendRequest&);
+    };
+    const Case cases[] = {
+        {"days 0", [](HerdBlendRequest& r) { r.days = 0.0; }},
+        {"days NaN", [](HerdBlendRequest& r) { r.days = std::numeric_limits<double>::quiet_NaN(); }},
+        {"unknown stock feed", [](HerdBlendRequest& r) { r.stocks.push_back({"feed_nope", 10.0, 0.0}); }},
+        {"stock twice", [](HerdBlendRequest& r) { r.stocks.push_back(r.stocks.front()); }},
+        {"negative stock", [](HerdBlendRequest& r) { r.stocks.front().availableKg = -1.0; }},
+        {"NaN stock", [](HerdBlendRequest& r) { r.stocks.front().availableKg = std::numeric_limits<double>::quiet_NaN(); }},
+        {"minimum above stock", [](HerdBlendRequest& r) { r.stocks.front().minUseKg = 2e9; }},
+        {"no head", [](HerdBlendRequest& r) { r.groups.front().head = 0.0; }},
+        {"no intake", [](HerdBlendRequest& r) { r.groups.front().dmiKgPerHead = -3.0; }},
+        {"unknown group feed", [](HerdBlendRequest& r) { r.groups.front().feeds.front().feedId = "feed_nope"; }},
+        {"dry matter 0", [](HerdBlendRequest& r) { r.feeds.front().dryMatterPct = 0.0; }},
+        {"row column out of range", [](HerdBlendRequest& r) { r.groups.front().rows.front().entries.emplace_back(999, 1.0); }},
+        {"row min above max", [](HerdBlendRequest& r) { r.groups.front().rows.front().upper = -1.0; }},
+    };
+    for (const Case& c : cases) {
+        HerdBlendRequest r = demoHerd({{"feed_bis_pkc", GENEROUS, 0.0}});
+        c.spoil(r);
+        const HerdBlendResult result = HerdBlend::solve(r);
+        EXPECT_EQ(result.status, HerdBlendStatus::InvalidInput) << c.name;
+        EXPECT_FALSE(result.message.empty()) << c.name;
+    }
+}
+
+// A toy density search: the group's TDN floor stands for its density, and
+// it picks the floor with the least cost per unit of a gain that rises with
+// it, pricing the feeds as told (so a dear PKC pulls the density).
+std::optional<DensityChoice> toySearch(const HerdBlendRequest& base, std::size_t g, const std::vector<HerdFeed>& feeds) {
+    std::optional<DensityChoice> best;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (double tdn = 60.0; tdn <= 74.0 + 1e-9; tdn += 0.5) {
+        HerdBlendRequest one;
+        one.feeds = feeds;
+        one.groups = {base.groups[g]};
+        one.groups[0].rows[1].lower = tdn;
+        const HerdBlendResult alone = HerdBlend::solve(one);
+        if (alone.status != HerdBlendStatus::Optimal) continue;
+        const double gain = 0.02 * (tdn - 45.0);
+        const double perGain = (alone.groups[0].feedCostPerHeadDay + 15000.0) / gain;
+        if (perGain < bestCost) {
+            bestCost = perGain;
+            best = DensityChoice{tdn, one.groups[0]};
+        }
+    }
+    return best;
+}
+
+TEST(HerdBlend, SettlingStopsWhenNoDensityMovesAndSaysSoOtherwise) {
+    const double available = 0.3 * pkcAlone();
+    const HerdBlendRequest r = demoHerd({{"feed_bis_pkc", available, 0.0}});
+    std::vector<double> densities;
+    for (const HerdGroupBlock& g : r.groups) densities.push_back(g.rows[1].lower);
+
+    const SettledHerdPlan settled =
+        HerdBlend::settle(r, densities, [&](std::size_t g, const std::vector<HerdFeed>& feeds) { return toySearch(r, g, feeds); });
+    ASSERT_EQ(settled.plan.status, HerdBlendStatus::Optimal) << settled.plan.message;
+    EXPECT_TRUE(settled.settled);
+    EXPECT_LE(settled.rounds, 10);
+    EXPECT_LE(settled.lastMove, 0.001);
+    EXPECT_TRUE(settled.plan.certificate.ok);
+    // The plan is the coupled LP at the settled densities.
+    for (std::size_t g = 0; g < r.groups.size(); ++g) {
+        double tdn = 0.0;
+        for (const auto& [j, v] : r.groups[g].rows[1].entries) tdn += v * settled.plan.groups[g].share[static_cast<std::size_t>(j)];
+        EXPECT_GE(tdn, settled.densities[g] - 1e-6) << r.groups[g].id;
+    }
+
+    // A search that never comes to rest: ten rounds, not settled, and the
+    // last move says how far apart the last two were.
+    int calls = 0;
+    const SettledHerdPlan restless = HerdBlend::settle(r, densities, [&](std::size_t g, const std::vector<HerdFeed>&) {
+        HerdGroupBlock block = r.groups[g];
+        const double tdn = (calls++ / r.groups.size()) % 2 == 0 ? 62.0 : 64.0;
+        block.rows[1].lower = tdn;
+        return std::optional<DensityChoice>(DensityChoice{tdn, block});
+    });
+    EXPECT_FALSE(restless.settled);
+    EXPECT_EQ(restless.rounds, 10);
+    EXPECT_NEAR(restless.lastMove, 2.0 / 62.0, 1e-9);
+}
+
+} // namespace
+} // namespace Tarvello
