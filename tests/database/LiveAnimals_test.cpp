@@ -1,6 +1,7 @@
 // The live animals the ration plan reads come in SQLite's own order by pen,
 // class and id, NULLs and byte order included, whatever order the rows were
-// stored in.
+// stored in; no animal slaughtered or sold, under any of the four names the
+// host writes, is among them.
 
 #include "database/DatabaseManager.h"
 #include "database/HerdAnimalRecord.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +52,44 @@ TEST_F(LiveAnimals, ComeInSqlitesOrderByPenClassAndId) {
     std::vector<std::string> got;
     for (const HerdAnimalRecord& a : db.loadLiveAnimals()) got.push_back(a.id);
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(LiveAnimals, NoAnimalOutOfTheHerdIsRead) {
+    // The host's names for an animal that has left the herd, written out
+    // here rather than taken from the query under test.
+    const std::vector<std::string> gone = {"SLAUGHTERED", "SOLD", "Dipanen / Potong RPH", "Terjual (Komersial)"};
+    const std::vector<std::string> live = {"FATTENING", "ACTIVE", "PREGNANT", "Penggemukan"};
+    std::vector<std::string> statuses = gone;
+    statuses.insert(statuses.end(), live.begin(), live.end());
+    std::mt19937 rng(4242);
+    std::map<std::string, std::string> statusOf;  // id -> status drawn
+    std::string sql = "INSERT INTO cattle (id, pen_or_paddock_name, class_id, sex, breed, current_weight_kg, "
+                      "target_weight_kg, status) VALUES ";
+    for (int i = 0; i < 200; ++i) {
+        // Every status at least once, then drawn at random.
+        const std::string& status =
+            i < static_cast<int>(statuses.size())
+                ? statuses[static_cast<std::size_t>(i)]
+                : statuses[std::uniform_int_distribution<std::size_t>(0, statuses.size() - 1)(rng)];
+        const std::string id = "A" + std::to_string(i);
+        statusOf[id] = status;
+        if (i > 0) sql += ", ";
+        sql += "('" + id + "', 'Kandang " + std::to_string(i % 3) + "', 'CLASS_BULL_FAT', 'M', 'BALI', 300, 450, '" +
+               status + "')";
+    }
+    execSql(path, sql + ";");
+
+    std::map<std::string, int> read;  // status -> head read
+    for (const HerdAnimalRecord& a : db.loadLiveAnimals()) {
+        EXPECT_EQ(a.status, statusOf.at(a.id)) << a.id;
+        EXPECT_EQ(std::count(gone.begin(), gone.end(), a.status), 0) << a.id << " " << a.status;
+        ++read[a.status];
+    }
+    // Every live animal is read, so the check above is not met by reading nothing.
+    for (const std::string& status : live) {
+        const auto drawn = std::count_if(statusOf.begin(), statusOf.end(), [&](const auto& e) { return e.second == status; });
+        EXPECT_EQ(read[status], drawn) << status;
+    }
 }
 
 } // namespace
