@@ -4,7 +4,6 @@
 #include "console/app/TerminalText.h"
 
 #include <cmath>
-#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -17,10 +16,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// For text built before it reaches a stream (the settings line, CSV cells).
 std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    std::ostringstream text;
+    text << Fixed{value, decimals};
+    return text.str();
 }
 
 // Whole kilograms on a scale of whole-kg steps, one decimal on a finer one.
@@ -136,15 +136,44 @@ std::string loadingClassLabel(LoadingClass c) {
     return "";
 }
 
+namespace {
+
+void printLoad(const MixerFeeding& feeding, const MixerLoad& load, int kgDecimals, std::ostream& out) {
+    out << "  Pemberian " << feeding.number << ", muatan " << load.number << "/" << feeding.loads.size() << ": "
+        << Fixed{load.totalKg, kgDecimals} << " kg (rencana " << Fixed{load.plannedKg, 1} << ")\n";
+    int order = 1;
+    for (const LoadLine& line : load.lines) {
+        out << "    " << std::setw(2) << order++ << "  " << std::left << column(line.feedId, 26)
+            << column(loadingClassLabel(line.loadingClass), 34) << std::right << std::setw(9) << Fixed{line.kg, kgDecimals}
+            << " kg  (rencana " << Fixed{line.plannedKg, 2} << ")\n";
+    }
+}
+
+void printPenSheet(const PlanMixer& mixer, const MixerPenSheet& sheet, int kgDecimals, std::ostream& out) {
+    out << std::string(79, '-') << '\n';
+    out << "Kandang: " << terminalText(penLabel(sheet.pen)) << " (" << Fixed{dayKg(mixer, sheet.pen), 1}
+        << " kg segar/hari, " << loadsPerFeeding(sheet) << " muatan per pemberian; simpangan terbesar "
+        << Fixed{sheet.largestShareDeviationPct, 3} << " poin %)\n";
+    for (std::size_t f = 0; f < sheet.feedings.size(); ++f) {
+        const MixerFeeding& feeding = sheet.feedings[f];
+        if (f > 0 && sameLoads(feeding, sheet.feedings[f - 1])) {
+            out << "  Pemberian " << feeding.number << ": sama dengan pemberian " << feeding.number - 1 << '\n';
+            continue;
+        }
+        for (const MixerLoad& load : feeding.loads) printLoad(feeding, load, kgDecimals, out);
+    }
+}
+
+} // namespace
+
 void printMixer(const PlanMixer& mixer, std::ostream& out) {
     const std::ios::fmtflags flags = out.flags();
-    const std::streamsize precision = out.precision();
     const int kgDecimals = stepDecimals(mixer.options);
-    out << std::fixed << '\n' << std::string(79, '=') << '\n';
+    out << '\n' << std::string(79, '=') << '\n';
     out << "LEMBAR MIXER: " << settingsLine(mixer.options) << '\n';
     out << "Ransum dari: " << sourceLabel(mixer.source) << '\n';
     out << ORDER_NOTE << '\n';
-    out << "Simpangan terbesar dari bagian rencana: " << std::setprecision(3) << mixer.sheet.largestShareDeviationPct
+    out << "Simpangan terbesar dari bagian rencana: " << Fixed{mixer.sheet.largestShareDeviationPct, 3}
         << " poin % muatan\n";
     if (const std::size_t zero = roundedToZero(mixer.sheet).size(); zero > 0)
         out << zero << " bahan dibulatkan ke 0 kg di kandangnya (lihat \"rencana\"): " << ZERO_ADVICE << '\n';
@@ -152,32 +181,8 @@ void printMixer(const PlanMixer& mixer, std::ostream& out) {
         out << "Pakan tanpa kelas muat, dimuat bersama konsentrat kering: " << terminalText(id) << '\n';
     for (const PenWithoutSheet& p : mixer.withoutSheet)
         out << "Tanpa lembar: kandang " << terminalText(penLabel(p.pen)) << " (" << p.reason << ")\n";
-    for (const MixerPenSheet& sheet : mixer.sheet.pens) {
-        out << std::string(79, '-') << '\n';
-        out << "Kandang: " << terminalText(penLabel(sheet.pen)) << " (" << std::setprecision(1) << dayKg(mixer, sheet.pen)
-            << " kg segar/hari, " << loadsPerFeeding(sheet) << " muatan per pemberian; simpangan terbesar "
-            << std::setprecision(3) << sheet.largestShareDeviationPct << " poin %)\n";
-        for (std::size_t f = 0; f < sheet.feedings.size(); ++f) {
-            const MixerFeeding& feeding = sheet.feedings[f];
-            if (f > 0 && sameLoads(feeding, sheet.feedings[f - 1])) {
-                out << "  Pemberian " << feeding.number << ": sama dengan pemberian " << feeding.number - 1 << '\n';
-                continue;
-            }
-            for (const MixerLoad& load : feeding.loads) {
-                out << "  Pemberian " << feeding.number << ", muatan " << load.number << "/" << feeding.loads.size()
-                    << ": " << std::setprecision(kgDecimals) << load.totalKg << " kg (rencana " << std::setprecision(1)
-                    << load.plannedKg << ")\n";
-                int order = 1;
-                for (const LoadLine& line : load.lines) {
-                    out << "    " << std::setw(2) << order++ << "  " << std::left << column(line.feedId, 26)
-                        << column(loadingClassLabel(line.loadingClass), 34) << std::right << std::setprecision(kgDecimals)
-                        << std::setw(9) << line.kg << " kg  (rencana " << std::setprecision(2) << line.plannedKg << ")\n";
-                }
-            }
-        }
-    }
+    for (const MixerPenSheet& sheet : mixer.sheet.pens) printPenSheet(mixer, sheet, kgDecimals, out);
     out.flags(flags);
-    out.precision(precision);
 }
 
 json mixerJson(const PlanMixer& mixer) {

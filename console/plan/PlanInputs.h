@@ -1,0 +1,53 @@
+#pragma once
+// What the plan reads: its data files and the database, each failure said
+// once on the error stream, and the herd plan's request built from them.
+
+#include "console/datafiles/RationLimits.h"
+#include "console/datafiles/StockFile.h"
+#include "console/plan/PlanOptions.h"
+#include "database/HerdAnimalRecord.h"
+#include "engines/growth/AnimalDefaults.h"
+#include "engines/herd/OperationalCostEngine.h"
+#include "engines/planning/HerdPlanner.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Tarvello::console {
+
+// Every data file given, read and parsed; the shipped animal defaults
+// when --animals is not given.
+struct PlanFiles {
+    std::string limitsText;
+    RationLimits limits;
+    AnimalDefaults defaults;
+    std::string stockText;
+    std::vector<StockEntry> stocks;
+    NutrientVariability variability;
+};
+
+// None after the failure is written to err.
+std::optional<PlanFiles> readPlanFiles(const PlanOptions& options, std::ostream& err);
+
+struct PlanDatabase {
+    std::string path;  // the file read, found when --db was not given
+    std::vector<FeedIngredient> catalogue;
+    std::vector<std::string> feedsWithoutNem;
+    std::vector<HerdAnimalRecord> animals;
+    OperationalCostConfig costs;
+};
+
+// None when the catalogue or the herd cannot be read, after saying so on
+// err and, for the report, on out. Costs that cannot be read are a warning.
+std::optional<PlanDatabase> readPlanDatabase(const PlanOptions& options, std::ostream& out, std::ostream& err);
+
+// False after naming on err the first feed id of the files that is not in
+// the catalogue.
+bool feedIdsKnown(const PlanOptions& options, const PlanFiles& files, const PlanDatabase& database,
+                  std::ostream& err);
+
+HerdPlanRequest herdPlanRequest(const PlanOptions& options, const PlanFiles& files, const PlanDatabase& database);
+
+} // namespace Tarvello::console

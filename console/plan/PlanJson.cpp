@@ -1,0 +1,201 @@
+// The plan's JSON document: per group its plan or why none, the animals
+// left out, the herd's totals; with stocks, each stock's use and the coupled
+// plan. Keys and their order are part of the document's contract.
+
+#include "console/plan/PlanJson.h"
+
+#include "console/requirement/GrowthJson.h"
+#include "engines/planning/PlanNames.h"
+
+namespace Tarvello::console {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A group's margins: its extra feed cost per head and day, and the pen's
+// rows at the plan (mean level, SD, probability, shadow price).
+void addMarginJson(json& j, const PlanMarginReport& m, std::size_t k, bool planned) {
+    const bool measured = planned && k < m.marginCostPerHeadDay.size();
+    j["margin_cost_per_head_day"] = measured ? json(m.marginCostPerHeadDay[k]) : json(nullptr);
+    json constraints = json::array();
+    for (const PlanBoundReport& b : m.bounds) {
+        constraints.push_back({{"name", b.name},
+                               {"kind", b.kind == BoundKind::Min ? "min" : "max"},
+                               {"bound", b.bound},
+                               {"level", b.level},
+                               {"sd_level", b.sdLevel ? json(*b.sdLevel) : json(nullptr)},
+                               {"probability", b.probability ? json(*b.probability) : json(nullptr)},
+                               {"binding", b.binding},
+                               {"shadow_price", b.shadowPrice},
+                               {"with_margin", b.withMargin}});
+    }
+    j["constraints"] = constraints;
+    j["margin"] = {{"z", m.z},
+                   {"cut_rounds", m.cutRounds},
+                   {"cuts", m.cuts},
+                   {"settled", m.settled},
+                   {"worst_violation", m.worstViolation},
+                   {"nem_density_on_means", m.nemDensityOnMeans ? json(*m.nemDensityOnMeans) : json(nullptr)},
+                   {"cost_per_kg_dm_on_means", m.costPerKgDmOnMeans ? json(*m.costPerKgDmOnMeans) : json(nullptr)}};
+}
+
+// The k-th group of a planned pen: its requirement, outcome and ration.
+void addPlannedJson(json& j, const HerdPlan& h, const PenResult& pen, std::size_t k) {
+    const GroupOutcome& o = pen.plan.groups[k];
+    j["requirement"] = requirementJson(o.requirement, o.density);
+    j["nem_density"] = pen.plan.nemDensity;
+    j["predicted_dmi_kg"] = o.dmiKg;
+    j["predicted_adg_kg"] = o.adgKg;
+    j["days_to_target"] = o.projection.reachesTarget ? json(o.projection.daysToTarget) : json(nullptr);
+    j["feed_cost_per_head_day"] = o.feedCostPerHeadDay;
+    j["total_cost_per_head_day"] = o.totalCostPerHeadDay;
+    j["cost_per_kg_gain"] = o.adgKg > 0.0 ? json(o.costPerKgGain) : json(nullptr);
+    j["margin_per_head_day"] = o.marginPerHeadDay;
+    j["cost_to_target"] = o.projection.reachesTarget ? json(o.projection.totalCost) : json(nullptr);
+    j["dm_to_target_kg"] = o.projection.reachesTarget ? json(o.projection.dryMatterKg) : json(nullptr);
+    json ration = json::array();
+    for (std::size_t i = 0; i < h.request.feeds.size(); ++i) {
+        if (pen.plan.dmShare[i] <= 1e-9) continue;
+        ration.push_back({{"id", h.request.feeds[i].id},
+                          {"dm_pct", 100.0 * pen.plan.dmShare[i]},
+                          {"as_fed_kg_per_head_day", HerdPlanner::asFedKg(h.request.feeds[i], pen.plan.dmShare[i], o.dmiKg)}});
+    }
+    j["ration"] = ration;
+    j["weight_curve_kg"] = o.projection.weightKg;
+}
+
+void addUnplannedJson(json& j, const PenPlan& plan) {
+    j["requirement"] = nullptr;
+    j["nem_density"] = nullptr;
+    j["ration"] = json::array();
+    j["message"] = plan.message;
+    j["conflict"] = plan.conflict;
+    json closest = json::array();
+    for (const FormulatedFeed& f : plan.closest.feeds) closest.push_back({{"id", f.id}, {"dm_pct", f.dmPct}});
+    j["closest_formulation"] = closest;
+}
+
+json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k) {
+    const std::size_t gi = pen.groupIndex[k];
+    const PlanGroup& g = h.herd.groups[gi];
+    const bool planned = pen.plan.status == PlanStatus::Planned;
+    json j = json::object();
+    j["pen"] = g.pen;
+    j["class_id"] = g.classId;
+    j["head"] = g.head;
+    j["mean_weight_kg"] = g.animal.weightKg;
+    j["target_weight_kg"] = g.targetWeightKg;
+    j["breed"] = h.herd.breed[gi];
+    j["used_default"] = static_cast<bool>(h.herd.usedFallback[gi]);
+    j["sex_mismatch"] = static_cast<bool>(h.herd.sexMismatch[gi]);
+    j["target_adg_kg"] = g.targetAdgKg;
+    j["shared_pen"] = pen.groupIndex.size() > 1;
+    if (planned) addPlannedJson(j, h, pen, k);
+    else addUnplannedJson(j, pen.plan);
+    if (pen.plan.margin) addMarginJson(j, *pen.plan.margin, k, planned);
+    j["breakpoints"] = pen.plan.breakpoints;
+    j["lp_solves"] = pen.plan.lpSolves;
+    j["status"] = pen.plan.margin && planned && !pen.plan.margin->settled ? "unsettled" : nameOf(pen.plan.status);
+    return j;
+}
+
+json herdJson(const HerdPlan& h) {
+    json doc = json::object();
+    doc["objective"] = nameOf(h.request.objective);
+    if (h.request.confidence) doc["confidence"] = *h.request.confidence;
+    doc["price_per_kg_live"] = h.request.pricePerKgLive;
+    doc["non_feed_cost_per_head_day"] = h.request.nonFeedCostPerHeadDay;
+    json groups = json::array();
+    for (const PenResult& pen : h.pens)
+        for (std::size_t k = 0; k < pen.groupIndex.size(); ++k) groups.push_back(groupJson(h, pen, k));
+    doc["groups"] = groups;
+    json notPlanned = json::array();
+    for (const NotPlanned& n : h.herd.notPlanned)
+        notPlanned.push_back({{"reason", n.reason}, {"status", n.status}, {"head", n.head}});
+    doc["not_planned"] = notPlanned;
+    json perFeed = json::array();
+    for (std::size_t i = 0; i < h.request.feeds.size(); ++i)
+        if (h.asFedKgPerDay[i] > 1e-9) perFeed.push_back({{"id", h.request.feeds[i].id}, {"as_fed_kg_per_day", h.asFedKgPerDay[i]}});
+    doc["totals"] = {{"head_planned", h.headPlanned},
+                     {"feed_as_fed_kg_per_day", perFeed},
+                     {"feed_cost_per_day", h.feedCostPerDay},
+                     {"total_cost_per_day", h.totalCostPerDay}};
+    if (h.request.confidence) doc["totals"]["margin_cost_per_day"] = h.marginCostPerDay;
+    return doc;
+}
+
+json changedPensJson(const StockPlan& sp) {
+    const HerdBlendResult& r = sp.result;
+    json changed = json::array();
+    for (std::size_t b = 0; b < r.groups.size(); ++b) {
+        const GroupRation& g = r.groups[b];
+        if (!g.changed) continue;
+        const HerdGroupBlock& block = sp.request.groups[b];
+        json ration = json::array();
+        for (std::size_t j = 0; j < g.share.size(); ++j) {
+            if (g.share[j] <= 1e-9) continue;
+            ration.push_back({{"id", block.feeds[j].feedId}, {"dm_pct", 100.0 * g.share[j]}});
+        }
+        changed.push_back({{"pen", g.groupId},
+                           {"feed_cost_per_head_day", g.feedCostPerHeadDay},
+                           {"uncoupled_feed_cost_per_head_day", g.uncoupledCostPerHeadDay},
+                           {"ration", ration}});
+    }
+    return changed;
+}
+
+json coupledJson(const StockPlan& sp) {
+    const HerdBlendResult& r = sp.result;
+    json coupled = json::object();
+    coupled["status"] = nameOf(r.status);
+    if (sp.rounds && r.status == HerdBlendStatus::Optimal) coupled["status"] = sp.settled.settled ? "settled" : "not_settled";
+    coupled["message"] = r.message;
+    coupled["days"] = sp.days;
+    coupled["herd_feed_cost"] = r.herdCost;
+    coupled["uncoupled_herd_feed_cost"] = r.uncoupledHerdCost;
+    coupled["certificate_ok"] = r.certificate.ok;
+    if (sp.rounds) {
+        coupled["rounds"] = sp.settled.rounds;
+        coupled["last_density_move_pct"] = 100.0 * sp.settled.lastMove;
+    }
+    coupled["changed_pens"] = changedPensJson(sp);
+    coupled["left_out_pens"] = sp.leftOut;
+    json conflict = json::array();
+    for (const HerdConflictMember& m : r.conflict) {
+        conflict.push_back(
+            {{"kind", nameOf(m.kind)}, {"feed", m.feedId}, {"pen", m.groupId}, {"row", m.rowName}, {"bound", m.bound}});
+    }
+    coupled["conflict"] = conflict;
+    coupled["fed_in_full"] = r.fedInFull;
+    coupled["not_fed"] = r.notFed;
+    return coupled;
+}
+
+void addStocksJson(json& doc, const StockPlan& sp) {
+    const HerdBlendResult& r = sp.result;
+    json stocks = json::array();
+    for (const StockUse& s : r.stocks) {
+        stocks.push_back({{"id", s.feedId},
+                          {"available_kg", s.availableKg},
+                          {"min_use_kg", s.minUseKg},
+                          {"used_kg", s.usedKg},
+                          {"uncoupled_use_kg", s.uncoupledUseKg},
+                          {"shadow_price_per_kg", s.shadowPricePerKg},
+                          {"shadow_price_per_tonne", s.shadowPricePerTonne},
+                          {"min_use_cost_per_kg", s.minUseCostPerKg}});
+    }
+    doc["stocks"] = stocks;
+    doc["coupling_cost_per_day"] = r.status == HerdBlendStatus::Optimal ? json(r.couplingCostPerDay) : json(nullptr);
+    doc["coupled"] = coupledJson(sp);
+}
+
+} // namespace
+
+nlohmann::ordered_json planJson(const HerdPlanResult& plan) {
+    json doc = herdJson(plan.herd);
+    if (plan.stocks.requested) addStocksJson(doc, plan.stocks);
+    return doc;
+}
+
+} // namespace Tarvello::console

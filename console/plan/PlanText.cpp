@@ -1,0 +1,152 @@
+// The plan's text report. Pen, class and breed names are printed as
+// stored: the mode sends the whole report through the terminal filter.
+
+#include "console/plan/PlanText.h"
+
+#include "console/app/ConsoleFormat.h"
+#include "console/app/TerminalText.h"
+#include "engines/planning/PlanNames.h"
+
+#include <iomanip>
+
+namespace Tarvello::console {
+
+namespace {
+
+// A pen's margins: per row its bound, mean level, SD, probability and
+// shadow price, then the margin's cost per head and day of each group.
+void printPenMargin(const HerdPlan& h, const PenResult& pen, const PlanMarginReport& m, std::ostream& out) {
+    out << "  Margin keamanan (keyakinan " << Fixed{100.0 * m.confidence, 1} << " % per batas, z = " << Fixed{m.z, 4}
+        << "), per kg BK:\n";
+    out << "    " << std::left << std::setw(30) << "Batas" << std::setw(6) << "Jenis" << std::right << std::setw(10) << "Nilai"
+        << std::setw(11) << "Rata-rata" << std::setw(9) << "SD" << std::setw(9) << "Peluang" << std::setw(13) << "Hrg bayangan"
+        << "  Bentuk\n";
+    for (const PlanBoundReport& b : m.bounds) {
+        out << "    " << std::left << std::setw(30) << b.name << std::setw(6) << (b.kind == BoundKind::Min ? "min" : "maks")
+            << std::right << std::setw(10) << Fixed{b.bound, 3} << std::setw(11) << Fixed{b.level, 3} << std::setw(9);
+        if (b.sdLevel) out << Fixed{*b.sdLevel, 3}; else out << "-";
+        out << std::setw(9);
+        if (b.probability) out << Fixed{100.0 * *b.probability, 1}; else out << "-";
+        out << std::setw(13) << Fixed{b.shadowPrice, 2} << "  "
+            << (b.withMargin ? "dengan margin" : b.sdLevel ? "rata-rata (tanpa sebaran)" : "rata-rata (rasio/inklusi)") << '\n';
+    }
+    out << "    Kepadatan NEm, rasio Ca:P, bahan kering dan batas inklusi tetap pada rata-rata.\n"
+        << "    Sebaran MP dan RDP dari sebaran PK dan TDN lewat persamaan NRC (1996) yang sama.\n"
+        << "    Asumsi: analisis pakan saling bebas dan menyebar normal; peluang berlaku per batas, bukan bersama.\n";
+    out << "    Putaran potongan " << m.cutRounds << " (" << m.cuts << " potongan), "
+        << (m.settled ? "mantap" : "BELUM MANTAP: ransum belum tentu memenuhi keyakinan") << '\n';
+    if (m.nemDensityOnMeans && m.costPerKgDmOnMeans)
+        out << "    Pada rata-rata: kepadatan NEm " << Fixed{*m.nemDensityOnMeans, 3} << " Mcal/kg BK, Rp "
+            << Fixed{*m.costPerKgDmOnMeans, 0} << " / kg BK\n";
+    for (std::size_t k = 0; k < pen.groupIndex.size() && k < m.marginCostPerHeadDay.size(); ++k)
+        out << "    Biaya margin " << h.herd.groups[pen.groupIndex[k]].classId << ": Rp "
+            << Fixed{m.marginCostPerHeadDay[k], 0} << " / ekor / hari\n";
+}
+
+// The k-th group of a pen: who it is and, when planned, its outcome.
+void printGroup(const HerdPlan& h, const PenResult& pen, std::size_t k, std::ostream& out) {
+    const std::size_t gi = pen.groupIndex[k];
+    const PlanGroup& g = h.herd.groups[gi];
+    out << "  " << g.classId << ": " << g.head << " ekor, " << h.herd.breed[gi] << ", rata-rata "
+        << Fixed{g.animal.weightKg, 1} << " kg -> target " << Fixed{g.targetWeightKg, 1} << " kg, target PBBH "
+        << Fixed{g.targetAdgKg, 2} << " kg/hari";
+    if (h.herd.usedFallback[gi]) out << " [data bawaan]";
+    if (h.herd.sexMismatch[gi]) out << " [kolom kelamin tidak sesuai kelas]";
+    out << '\n';
+    if (pen.plan.status != PlanStatus::Planned) return;
+    const GroupOutcome& o = pen.plan.groups[k];
+    out << "    Kebutuhan: NEm " << Fixed{o.requirement.nemRequiredMcal, 2} << " Mcal, RE "
+        << Fixed{o.requirement.reRequiredMcal, 2} << " Mcal, MP " << Fixed{o.requirement.mpRequiredG, 0}
+        << " g, Ca " << Fixed{o.requirement.caRequiredG, 1} << " g, P " << Fixed{o.requirement.pRequiredG, 1}
+        << " g per hari\n";
+    out << "    Konsumsi BK " << Fixed{o.dmiKg, 2} << " kg, PBBH " << Fixed{o.adgKg, 2} << " kg/hari, ";
+    if (o.projection.reachesTarget)
+        out << o.projection.daysToTarget << " hari ke target\n";
+    else
+        out << "target tidak tercapai dalam " << GrowthModel::PROJECTION_HORIZON_DAYS << " hari\n";
+    out << "    Biaya pakan Rp " << Fixed{o.feedCostPerHeadDay, 0} << ", total Rp " << Fixed{o.totalCostPerHeadDay, 0}
+        << " / ekor / hari; Rp " << Fixed{o.costPerKgGain, 0} << " / kg PBB; margin Rp "
+        << Fixed{o.marginPerHeadDay, 0} << " / ekor / hari\n";
+}
+
+void printNoRation(const PenPlan& p, std::ostream& out) {
+    out << "  Tidak ada ransum: " << p.message << '\n';
+    if (!p.conflict.empty()) {
+        out << "  Batas yang bertentangan:";
+        for (const std::string& c : p.conflict) out << ' ' << c;
+        out << '\n';
+    }
+    if (!p.closest.feeds.empty()) {
+        out << "  Formulasi terdekat (% BK):";
+        for (const FormulatedFeed& f : p.closest.feeds) out << ' ' << f.id << ' ' << Fixed{f.dmPct, 1};
+        out << '\n';
+    }
+}
+
+void printRation(const HerdPlan& h, const PenResult& pen, std::ostream& out) {
+    const PenPlan& p = pen.plan;
+    out << "  Kepadatan NEm " << Fixed{p.nemDensity, 3} << " Mcal/kg BK (dicari " << Fixed{p.searchFrom, 3} << " - "
+        << Fixed{p.searchTo, 3} << "), " << p.breakpoints.size() << " titik patah, " << p.lpSolves << " LP\n";
+    out << "  Ransum (Rp " << Fixed{p.costPerKgDm, 0} << " / kg BK):\n";
+    for (std::size_t i = 0; i < h.request.feeds.size(); ++i) {
+        if (p.dmShare[i] <= 1e-9) continue;
+        double perHead = 0.0, perPen = 0.0;
+        for (std::size_t k = 0; k < pen.groupIndex.size(); ++k) {
+            const double kg = HerdPlanner::asFedKg(h.request.feeds[i], p.dmShare[i], p.groups[k].dmiKg);
+            perHead = k == 0 ? kg : perHead;
+            perPen += h.herd.groups[pen.groupIndex[k]].head * kg;
+        }
+        out << "    " << std::left << std::setw(26) << h.request.feeds[i].id << std::right << std::setw(6)
+            << Fixed{100.0 * p.dmShare[i], 1} << " % BK " << std::setw(8) << Fixed{perHead, 2} << " kg segar/ekor "
+            << std::setw(9) << Fixed{perPen, 1} << " kg segar/kandang per hari\n";
+    }
+}
+
+void printPen(const HerdPlan& h, const PenResult& pen, std::ostream& out) {
+    out << '\n' << std::string(79, '-') << '\n';
+    out << "Kandang: " << (pen.pen.empty() ? "(tanpa nama)" : pen.pen);
+    if (pen.groupIndex.size() > 1) out << "  (satu ransum untuk " << pen.groupIndex.size() << " kelompok, seperti kandang diberi pakan)";
+    out << '\n';
+    for (std::size_t k = 0; k < pen.groupIndex.size(); ++k) printGroup(h, pen, k, out);
+    if (pen.plan.status != PlanStatus::Planned) {
+        printNoRation(pen.plan, out);
+        return;
+    }
+    printRation(h, pen, out);
+    if (pen.plan.margin) printPenMargin(h, pen, *pen.plan.margin, out);
+}
+
+void printTotals(const HerdPlan& h, std::ostream& out) {
+    out << '\n' << std::string(79, '=') << '\n';
+    out << "TOTAL KAWANAN (" << h.headPlanned << " ekor direncanakan)\n";
+    for (std::size_t i = 0; i < h.request.feeds.size(); ++i)
+        if (h.asFedKgPerDay[i] > 1e-9)
+            out << "  " << std::left << std::setw(26) << h.request.feeds[i].id << std::right << std::setw(10)
+                << Fixed{h.asFedKgPerDay[i], 1} << " kg segar / hari\n";
+    out << "  Biaya pakan Rp " << Fixed{h.feedCostPerDay, 0} << " / hari; total Rp " << Fixed{h.totalCostPerDay, 0}
+        << " / hari\n";
+    if (h.request.confidence)
+        out << "  Biaya margin keamanan (keyakinan " << Fixed{100.0 * *h.request.confidence, 1} << " %) Rp "
+            << Fixed{h.marginCostPerDay, 0} << " / hari terhadap rencana pada rata-rata\n";
+    if (!h.herd.notPlanned.empty()) {
+        out << "Tidak direncanakan:\n";
+        for (const NotPlanned& n : h.herd.notPlanned)
+            out << "  " << n.head << " ekor: " << n.reason << (n.status.empty() ? "" : " (" + n.status + ")") << '\n';
+    }
+}
+
+} // namespace
+
+void printPlanReport(const HerdPlan& h, const std::string& databasePath, std::ostream& out) {
+    const std::ios::fmtflags flags = out.flags();
+    out << "RENCANA RANSUM PER KANDANG (tujuan: " << nameOf(h.request.objective) << ")\n";
+    out << "Database      : " << terminalText(databasePath) << " (hanya baca)\n";
+    out << "Biaya non-pakan: Rp " << Fixed{h.request.nonFeedCostPerHeadDay, 0} << " / ekor / hari; harga jual: Rp "
+        << Fixed{h.request.pricePerKgLive, 0} << " / kg bobot hidup\n";
+    out << "Asumsi: bobot susut 96 % bobot penuh, tanpa kebuntingan atau laktasi.\n";
+    for (const PenResult& pen : h.pens) printPen(h, pen, out);
+    printTotals(h, out);
+    out.flags(flags);
+}
+
+} // namespace Tarvello::console

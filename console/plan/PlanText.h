@@ -1,0 +1,16 @@
+#pragma once
+// The plan's Indonesian report: per pen its groups, their requirements,
+// outcomes and the ration (with its safety margins when asked), then the
+// herd's totals and the animals left out. Numbers go through Fixed, so the
+// stream's notation and precision play no part.
+
+#include "engines/planning/HerdPlanner.h"
+
+#include <ostream>
+#include <string>
+
+namespace Tarvello::console {
+
+void printPlanReport(const HerdPlan& plan, const std::string& databasePath, std::ostream& out);
+
+} // namespace Tarvello::console

@@ -1,0 +1,106 @@
+// The stocks' section of the plan's report; numbers through Fixed, as in
+// the rest of the report.
+
+#include "console/plan/StockReport.h"
+
+#include "console/app/ConsoleFormat.h"
+
+#include <iomanip>
+#include <sstream>
+
+namespace Tarvello::console {
+
+namespace {
+
+void printConflict(const HerdBlendResult& r, std::ostream& out) {
+    out << "Stok tidak dapat memberi makan kawanan: " << r.message << '\n';
+    out << "Himpunan minimal yang bertentangan:\n";
+    for (const HerdConflictMember& m : r.conflict) out << "  " << describeMember(m) << '\n';
+    out << "Kandang yang dapat diberi makan penuh (urut laporan):";
+    for (const std::string& pen : r.fedInFull) out << ' ' << pen;
+    out << "\nKandang yang tidak:";
+    for (const std::string& pen : r.notFed) out << ' ' << pen;
+    out << '\n';
+}
+
+void printStockTable(const HerdBlendResult& r, std::ostream& out) {
+    out << "  " << std::left << std::setw(24) << "Pakan" << std::right << std::setw(12) << "Tersedia" << std::setw(12)
+        << "Dipakai" << std::setw(12) << "Tanpa bagi" << std::setw(12) << "Rp/kg" << std::setw(14) << "Rp/ton" << '\n';
+    for (const StockUse& s : r.stocks) {
+        out << "  " << std::left << std::setw(24) << s.feedId << std::right << std::setw(12);
+        if (s.availableKg == lp::INF) out << "-"; else out << Fixed{s.availableKg, 0};
+        out << std::setw(12) << Fixed{s.usedKg, 0} << std::setw(12) << Fixed{s.uncoupledUseKg, 0} << std::setw(12)
+            << Fixed{s.shadowPricePerKg, 1} << std::setw(14) << Fixed{s.shadowPricePerTonne, 0} << '\n';
+        if (s.minUseKg > 0.0)
+            out << "    wajib dipakai " << Fixed{s.minUseKg, 0} << " kg; tiap kg wajib tambahan Rp "
+                << Fixed{s.minUseCostPerKg, 1} << '\n';
+    }
+    out << "  (kg segar per periode; Tanpa bagi: bila tiap kandang diformulasi sendiri; nilai bayangan: penghematan\n"
+        << "   kawanan per kg atau ton tambahan selama periode)\n";
+}
+
+void printChangedPens(const StockPlan& sp, std::ostream& out) {
+    const HerdBlendResult& r = sp.result;
+    bool any = false;
+    for (std::size_t b = 0; b < r.groups.size(); ++b) {
+        const GroupRation& g = r.groups[b];
+        if (!g.changed) continue;
+        if (!any) out << "Kandang yang ransumnya berubah (% BK):\n";
+        any = true;
+        out << "  " << g.groupId << " (Rp " << Fixed{g.feedCostPerHeadDay, 0} << " / ekor / hari, sendiri Rp "
+            << Fixed{g.uncoupledCostPerHeadDay, 0} << "):";
+        for (std::size_t j = 0; j < g.share.size(); ++j) {
+            if (g.share[j] > 1e-9) out << ' ' << sp.request.groups[b].feeds[j].feedId << ' ' << Fixed{100.0 * g.share[j], 1};
+        }
+        out << '\n';
+    }
+    if (!any) out << "Tidak ada ransum kandang yang berubah.\n";
+}
+
+void printCoupled(const StockPlan& sp, std::ostream& out) {
+    const HerdBlendResult& r = sp.result;
+    printStockTable(r, out);
+    out << "Biaya pakan kawanan: Rp " << Fixed{r.herdCost, 0} << " (sendiri-sendiri Rp " << Fixed{r.uncoupledHerdCost, 0}
+        << "); biaya pembagian stok Rp " << Fixed{r.couplingCostPerDay, 0} << " / hari\n";
+    if (sp.rounds) {
+        out << "Putaran harga bayangan: " << sp.settled.rounds << ", " << (sp.settled.settled ? "tenang" : "belum tenang")
+            << "; selisih kepadatan terakhir " << Fixed{100.0 * sp.settled.lastMove, 3} << " %\n";
+    }
+    printChangedPens(sp, out);
+}
+
+} // namespace
+
+std::string describeMember(const HerdConflictMember& m) {
+    std::ostringstream text;
+    switch (m.kind) {
+    case ConflictKind::StockAvailable: text << "stok " << m.feedId << " tersedia " << Fixed{m.bound, 1} << " kg"; break;
+    case ConflictKind::StockMinimum: text << "stok " << m.feedId << " wajib dipakai " << Fixed{m.bound, 1} << " kg"; break;
+    case ConflictKind::GroupIntake:
+        text << "kandang " << m.groupId << " makan penuh (" << Fixed{m.bound, 2} << " kg BK/ekor)";
+        break;
+    case ConflictKind::GroupRequirement: text << "kandang " << m.groupId << ": " << m.rowName << " " << Fixed{m.bound, 3}; break;
+    }
+    return text.str();
+}
+
+void printStocks(const StockPlan& sp, std::ostream& out) {
+    const std::ios::fmtflags flags = out.flags();
+    const HerdBlendResult& r = sp.result;
+    out << '\n' << std::string(79, '=') << '\n';
+    out << "STOK PAKAN BERSAMA (" << Fixed{sp.days, 0} << " hari)\n";
+    if (!sp.leftOut.empty()) {
+        out << "Tidak ikut dibagi (tanpa rencana sendiri):";
+        for (const std::string& pen : sp.leftOut) out << ' ' << pen;
+        out << '\n';
+    }
+    if (r.status == HerdBlendStatus::InvalidInput || r.status == HerdBlendStatus::SolverFailure)
+        out << "Tidak ada rencana bersama: " << r.message << '\n';
+    else if (r.status == HerdBlendStatus::Infeasible)
+        printConflict(r, out);
+    else
+        printCoupled(sp, out);
+    out.flags(flags);
+}
+
+} // namespace Tarvello::console

@@ -1,0 +1,149 @@
+// The herd plan's flow: stock prices onto the feeds; the density range the
+// catalogue can mix, once for all pens; one RationPlanner::planPen per pen,
+// its groups' intake and costs summed by head; then, with stocks, one
+// HerdBlend block per planned pen at its plan's density, solved once for
+// the target objective, or settled in rounds (HerdBlend::settle) whose
+// density search is the pen plan again at the stocks' shadow prices.
+
+#include "engines/planning/HerdPlanner.h"
+
+#include <map>
+#include <utility>
+
+namespace Tarvello {
+
+namespace {
+
+// A planned pen's groups added to the herd's totals.
+void addPen(HerdPlan& h, const PenResult& pen, const std::vector<PlanGroup>& groups) {
+    const PenPlan& plan = pen.plan;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const PlanGroup& g = groups[k];
+        const GroupOutcome& o = plan.groups[k];
+        for (std::size_t i = 0; i < h.request.feeds.size(); ++i)
+            h.asFedKgPerDay[i] += g.head * HerdPlanner::asFedKg(h.request.feeds[i], plan.dmShare[i], o.dmiKg);
+        h.feedCostPerDay += g.head * o.feedCostPerHeadDay;
+        h.totalCostPerDay += g.head * o.totalCostPerHeadDay;
+        h.headPlanned += g.head;
+        if (plan.margin && k < plan.margin->marginCostPerHeadDay.size())
+            h.marginCostPerDay += g.head * plan.margin->marginCostPerHeadDay[k];
+    }
+}
+
+void applyStockPrices(std::vector<FeedIngredient>& feeds, const std::vector<HerdStock>& stocks) {
+    for (FeedIngredient& feed : feeds)
+        for (const HerdStock& stock : stocks)
+            if (stock.feedId == feed.id && stock.pricePerKg) feed.pricePerKg = *stock.pricePerKg;
+}
+
+// One block per pen with a plan at its plan's density; the others left out.
+void addBlocks(const HerdPlan& h, StockPlan& sp, std::vector<double>& densities) {
+    for (std::size_t p = 0; p < h.pens.size(); ++p) {
+        const PenResult& pen = h.pens[p];
+        std::optional<HerdGroupBlock> block;
+        if (pen.plan.status == PlanStatus::Planned)
+            block = RationPlanner::herdBlock(h.request, HerdPlanner::penGroups(h, pen), pen.plan.nemDensity, pen.pen);
+        if (!block) {
+            sp.leftOut.push_back(pen.pen);
+            continue;
+        }
+        sp.penOfBlock.push_back(p);
+        densities.push_back(pen.plan.nemDensity);
+        sp.request.groups.push_back(std::move(*block));
+    }
+}
+
+// Block b's pen planned again with the feeds priced as the round gives them.
+std::optional<DensityChoice> searchAgain(const HerdPlan& h, const StockPlan& sp, std::size_t b,
+                                         const std::vector<HerdFeed>& priced) {
+    PlanRequest dearer = h.request;
+    for (FeedIngredient& f : dearer.feeds) {
+        for (const HerdFeed& hf : priced) {
+            if (hf.id == f.id) f.pricePerKg = hf.pricePerKgAsFed;
+        }
+    }
+    const std::vector<PlanGroup> groups = HerdPlanner::penGroups(h, h.pens[sp.penOfBlock[b]]);
+    const PenPlan plan = RationPlanner::planPen(dearer, groups);
+    if (plan.status != PlanStatus::Planned) return std::nullopt;
+    std::optional<HerdGroupBlock> block = RationPlanner::herdBlock(h.request, groups, plan.nemDensity, sp.request.groups[b].id);
+    if (!block) return std::nullopt;
+    return DensityChoice{plan.nemDensity, std::move(*block)};
+}
+
+} // namespace
+
+bool HerdPlanResult::complete() const {
+    const bool stocksFeed = !stocks.requested || stocks.result.status == HerdBlendStatus::Optimal;
+    return herd.everyGroupPlanned && stocksFeed;
+}
+
+double HerdPlanner::asFedKg(const FeedIngredient& feed, double dmShare, double dmiKg) {
+    return feed.dryMatterPct > 0.0 ? dmiKg * dmShare * 100.0 / feed.dryMatterPct : 0.0;
+}
+
+std::vector<PlanGroup> HerdPlanner::penGroups(const HerdPlan& plan, const PenResult& pen) {
+    std::vector<PlanGroup> groups;
+    for (std::size_t g : pen.groupIndex) groups.push_back(plan.herd.groups[g]);
+    return groups;
+}
+
+HerdPlanResult HerdPlanner::plan(HerdPlanRequest request) {
+    if (request.stocks) applyStockPrices(request.plan.feeds, *request.stocks);
+    HerdPlanResult result;
+    result.herd = planPens(std::move(request.plan), std::move(request.herd));
+    if (request.stocks) result.stocks = couple(result.herd, *request.stocks, request.days);
+    return result;
+}
+
+HerdPlan HerdPlanner::planPens(PlanRequest request, HerdGroups herd) {
+    HerdPlan h;
+    h.request = std::move(request);
+    h.herd = std::move(herd);
+    h.asFedKgPerDay.assign(h.request.feeds.size(), 0.0);
+    // The same for every pen: worked out once.
+    h.request.densityRange = RationPlanner::densityRange(h.request);
+    std::map<std::string, std::vector<std::size_t>> byPen;
+    for (std::size_t g = 0; g < h.herd.groups.size(); ++g) byPen[h.herd.groups[g].pen].push_back(g);
+    for (const auto& [pen, indices] : byPen) {
+        PenResult r{pen, indices, {}};
+        const std::vector<PlanGroup> groups = penGroups(h, r);
+        r.plan = RationPlanner::planPen(h.request, groups);
+        if (r.plan.status == PlanStatus::Planned) {
+            addPen(h, r, groups);
+            if (r.plan.margin && !r.plan.margin->settled) h.everyGroupPlanned = false;
+        } else {
+            h.everyGroupPlanned = false;
+        }
+        h.pens.push_back(std::move(r));
+    }
+    return h;
+}
+
+StockPlan HerdPlanner::couple(const HerdPlan& h, const std::vector<HerdStock>& stocks, double days) {
+    StockPlan sp;
+    sp.requested = true;
+    sp.days = days;
+    HerdBlendRequest& r = sp.request;
+    r.days = days;
+    for (const FeedIngredient& f : h.request.feeds) {
+        if (f.dryMatterPct > 0.0) r.feeds.push_back({f.id, f.dryMatterPct, f.pricePerKg});
+    }
+    std::vector<double> densities;
+    addBlocks(h, sp, densities);
+    for (const HerdStock& s : stocks) r.stocks.push_back({s.feedId, s.availableKg, s.minUseKg});
+    if (h.request.objective == PlanObjective::Target) {
+        sp.result = HerdBlend::solve(r);
+        sp.blocks = r.groups;
+        return sp;
+    }
+    sp.rounds = true;
+    const DensitySearch search = [&](std::size_t b, const std::vector<HerdFeed>& priced) {
+        return searchAgain(h, sp, b, priced);
+    };
+    sp.settled = HerdBlend::settle(r, densities, search);
+    sp.result = sp.settled.plan;
+    sp.blocks = sp.settled.groups;
+    return sp;
+}
+
+} // namespace Tarvello

@@ -1,0 +1,101 @@
+#pragma once
+// The herd's plan: each pen's ration by RationPlanner (the groups of one pen
+// share it, as the pen is fed), summed into the herd's daily feed and
+// costs; and, when some feeds come in limited stocks for a period, the
+// planned pens coupled under those stocks in one LP by HerdBlend. Nothing is
+// printed or thrown; a pen without a plan keeps its PenPlan's status and
+// message, and the stocks' answer its HerdBlendStatus.
+
+#include "engines/planning/HerdBlend.h"
+#include "engines/planning/RationPlanner.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tarvello {
+
+// One pen's plan and the groups it holds, by index into HerdGroups::groups.
+struct PenResult {
+    std::string pen;
+    std::vector<std::size_t> groupIndex;
+    PenPlan plan;
+};
+
+struct HerdPlan {
+    PlanRequest request;              // as planned: stock prices applied, the density range worked out
+    HerdGroups herd;
+    std::vector<PenResult> pens;      // by pen name
+    std::vector<double> asFedKgPerDay;  // per request feed, the whole herd
+    double feedCostPerDay = 0.0;
+    double totalCostPerDay = 0.0;
+    double marginCostPerDay = 0.0;    // the safety margins against the plans on means
+    int headPlanned = 0;
+    // False when some group has no ration, or margins whose cuts did not
+    // settle (a ration that may miss the confidence).
+    bool everyGroupPlanned = true;
+};
+
+// A feed the mill or the store holds a limited amount of for the period.
+struct HerdStock {
+    std::string feedId;
+    double availableKg = lp::INF;  // kg as fed over the period
+    double minUseKg = 0.0;         // a contracted amount that must be used
+    // What the herd pays this period (rupiah per kg as fed), over the
+    // catalogue's price; the pens' own plans see it too.
+    std::optional<double> pricePerKg;
+};
+
+// The planned pens coupled by the stocks: one block per pen with a plan at
+// its plan's density; for gain-cost and profit, rounds that price each stock
+// at its shadow value and search each pen's density again.
+struct StockPlan {
+    bool requested = false;
+    double days = 30.0;
+    std::vector<std::size_t> penOfBlock;  // index into HerdPlan::pens
+    std::vector<std::string> leftOut;     // pens without a plan of their own
+    HerdBlendRequest request;
+    HerdBlendResult result;
+    bool rounds = false;                  // gain-cost and profit
+    SettledHerdPlan settled;
+    std::vector<HerdGroupBlock> blocks;   // what result was solved on, per block
+};
+
+struct HerdPlanRequest {
+    PlanRequest plan;   // common to every pen
+    HerdGroups herd;    // RationPlanner::groupHerd
+    // None: the pens are planned apart. Given, even empty: coupled.
+    std::optional<std::vector<HerdStock>> stocks;
+    double days = 30.0;  // the stocks' period
+};
+
+struct HerdPlanResult {
+    HerdPlan herd;
+    StockPlan stocks;  // requested when the request had stocks
+    // Every group planned, and the stocks (if any) feed the herd.
+    bool complete() const;
+};
+
+class HerdPlanner {
+public:
+    HerdPlanner() = delete;
+
+    static HerdPlanResult plan(HerdPlanRequest request);
+
+    // The pens planned apart, in pen name order.
+    static HerdPlan planPens(PlanRequest request, HerdGroups herd);
+
+    // `plan`'s planned pens coupled under `stocks` over `days`; stock prices
+    // are taken to be already in plan.request's feeds.
+    static StockPlan couple(const HerdPlan& plan, const std::vector<HerdStock>& stocks, double days);
+
+    // The pen's groups, in the plan's order.
+    static std::vector<PlanGroup> penGroups(const HerdPlan& plan, const PenResult& pen);
+
+    // Kg as fed per head and day of a feed at this DM share and intake; 0
+    // for a feed without dry matter.
+    static double asFedKg(const FeedIngredient& feed, double dmShare, double dmiKg);
+};
+
+} // namespace Tarvello
