@@ -1,42 +1,31 @@
-// The exact least-cost solver: linear programmes solved by COIN-OR Clp. Clp
-// stays inside this unit; the header shows only the C records.
-//
-// Debian builds Clp with assertions on, so every number is checked before it
-// reaches Clp, and an assertion there would end the host. Clp's answers are
-// not taken on trust either: the LP layer (compiled into this library, its
-// symbols kept inside by the version script) certifies every optimum.
+// The exact least-cost solver: linear programmes solved by COIN-OR Clp, with
+// the C boundary of libnolvaris_exact. Flow: check every number (the input
+// unit) and keep the feeds that take part; refuse limits that cannot fill
+// 100 %; solve the cost programme; when its bounds cannot all be met, solve
+// the elastic programme for the least weighted violation and then the cost
+// programme again at the levels it reached (the programmes unit); write the
+// record from the unrounded shares. Clp stays inside this library; the header
+// shows only the C records, and the version script keeps the LP layer's
+// symbols inside.
 
 #include "core/nolvaris_exact.h"
 
-#include "lp/Ranges.h"
-#include "lp/Solver.h"
+#include "core/boundary.h"
+#include "core/exact_problem.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <new>
 #include <vector>
 
-namespace lp = Tarvello::lp;
+namespace nolvaris::exact {
 
 namespace {
 
-constexpr int SLOTS = 5;
-constexpr int MAX_SLOT = 3; // slot 4, the only maximum
-constexpr double WEIGHTS[SLOTS] = {500, 300, 5000, 4000, 200};
 constexpr int DECIMALS[SLOTS] = {2, 2, 3, 3, 2};
-
-// At 1 % or less a dry-matter figure counts as missing elsewhere in the core
-// (calculate_adjusted_asfed_kg); such a feed would only add price and water.
-constexpr double MIN_DRY_MATTER_PCT = 1;
-// Targets keep their own documented range; analyses and prices the LP
-// layer's.
-constexpr double MAX_TARGET = 1e6;
-constexpr double MAX_ANALYSIS = lp::ANALYSIS.high;
-constexpr double MAX_PRICE = lp::PRICE.high;
 constexpr double LISTED_SHARE_MIN = 1e-9;
 constexpr int LISTED_FEEDS = 64;
 
@@ -47,191 +36,10 @@ const char* const MSG_SOLVER_FAILED = "Solver failed: no formulation could be pr
 const char* const MSG_OUT_OF_MEMORY = "Solver aborted: out of memory.";
 const char* const MSG_NOT_PROVEN = "Bounds met, but the ration could not be proven the cheapest.";
 
-// ---- Input -------------------------------------------------------------------
-
-struct Feed {
-    std::size_t index = 0; // position in the caller's array
-    double dm = 0;         // dry matter as a fraction of as-fed mass
-    double slot[SLOTS] = {};
-    double price = 0;
-    double cap = 100; // % as fed
-};
-
-struct Problem {
-    std::vector<Feed> feeds; // only those that take part
-    double target[SLOTS] = {};
-};
-
-bool within(double value, double low, double high) {
-    return std::isfinite(value) && value >= low && value <= high;
-}
-
-// Writes the reason into `message` and returns false when a value is out of
-// range; Clp is never shown a NaN, an infinity or an absurd magnitude.
-bool validate(const NativeFeedInput* feeds, int feedCount, const double* target, char* message,
-              std::size_t messageSize) {
-    for (int k = 0; k < SLOTS; ++k) {
-        if (!within(target[k], -MAX_TARGET, MAX_TARGET)) {
-            std::snprintf(message, messageSize,
-                          "Invalid input: target %d is not a finite number within +-1e6.", k + 1);
-            return false;
-        }
-    }
-    for (int i = 0; i < feedCount; ++i) {
-        const NativeFeedInput& f = feeds[i];
-        const char* field = nullptr;
-        if (!within(f.dryMatterPct, 0, 100)) field = "dryMatterPct (0 to 100)";
-        const double slots[SLOTS] = {f.nutrient1Pct, f.nutrient2Pct, f.nutrient3Pct, f.nutrient4Pct,
-                                     f.nutrient5Pct};
-        static const char* const SLOT_FIELDS[SLOTS] = {
-            "nutrient1Pct (0 to 1e6)", "nutrient2Pct (0 to 1e6)", "nutrient3Pct (0 to 1e6)",
-            "nutrient4Pct (0 to 1e6)", "nutrient5Pct (0 to 1e6)"};
-        for (int k = 0; k < SLOTS && field == nullptr; ++k) {
-            if (!within(slots[k], 0, MAX_ANALYSIS)) field = SLOT_FIELDS[k];
-        }
-        if (field == nullptr && !within(f.pricePerKg, 0, MAX_PRICE)) {
-            field = "pricePerKg (0 to 1e9)";
-        }
-        if (field == nullptr && !std::isfinite(f.maxInclusionPct)) {
-            field = "maxInclusionPct (finite)";
-        }
-        if (field != nullptr) {
-            std::snprintf(message, messageSize, "Invalid input: feed %d (id %u) has a bad %s.",
-                          i + 1, static_cast<unsigned>(f.feedId), field);
-            return false;
-        }
-    }
-    return true;
-}
-
-Problem takePart(const NativeFeedInput* feeds, int feedCount, const double* target) {
-    Problem problem;
-    std::copy(target, target + SLOTS, problem.target);
-    for (int i = 0; i < feedCount; ++i) {
-        const NativeFeedInput& f = feeds[i];
-        if (!(f.dryMatterPct > MIN_DRY_MATTER_PCT)) continue;
-        Feed feed;
-        feed.index = static_cast<std::size_t>(i);
-        feed.dm = f.dryMatterPct / 100;
-        feed.slot[0] = f.nutrient1Pct;
-        feed.slot[1] = f.nutrient2Pct;
-        feed.slot[2] = f.nutrient3Pct;
-        feed.slot[3] = f.nutrient4Pct;
-        feed.slot[4] = f.nutrient5Pct;
-        feed.price = f.pricePerKg;
-        feed.cap = f.maxInclusionPct > 0 ? std::min(f.maxInclusionPct, 100.0) : 100;
-        problem.feeds.push_back(feed);
-    }
-    return problem;
-}
-
-// ---- Linear programmes -------------------------------------------------------
-
-enum class LpStatus { Optimal, Infeasible, Failed, OutOfMemory };
-
-struct LpSolution {
-    LpStatus status = LpStatus::Failed;
-    std::vector<double> x;
-};
-
-// The LP layer's certified solve. First Clp's primal simplex unscaled, with
-// the dense factorisation (fast, and right on nearly every programme we
-// build); when its answer fails the certificate, the dual simplex and the
-// scaled primal.
-LpSolution solveLp(const lp::Model& model) {
-    lp::SolveOptions options;
-    options.ladder = {lp::Method::PrimalUnscaled, lp::Method::Dual, lp::Method::Primal};
-    lp::Solution solved = lp::solve(model, options);
-    LpSolution solution;
-    switch (solved.status) {
-    case lp::Status::Optimal:
-        solution.status = LpStatus::Optimal;
-        solution.x = std::move(solved.x);
-        break;
-    case lp::Status::Infeasible: solution.status = LpStatus::Infeasible; break;
-    case lp::Status::OutOfMemory: solution.status = LpStatus::OutOfMemory; break;
-    default: solution.status = LpStatus::Failed; break;
-    }
-    return solution;
-}
-
-// Two values equal but for rounding leave a coefficient such as 5.6e-17,
-// below Clp's zero tolerance, which can mislead the unscaled simplex.
-double difference(double value, double target) {
-    const double d = value - target;
-    const double size = std::max({std::fabs(value), std::fabs(target), 1.0});
-    return std::fabs(d) <= 1e-12 * size ? 0.0 : d;
-}
-
-// Shares x (% as fed). A ratio bound, level = sum(n x dm) / sum(x dm) >= t,
-// becomes sum((n - t) dm x) >= 0 because the ration's dry matter is
-// positive: every feed taking part has some.
-lp::Model costProgramme(const Problem& problem, const double* target) {
-    const int n = static_cast<int>(problem.feeds.size());
-    lp::Model model;
-    model.addRow(lp::Sense::Equal, 100);
-    for (int k = 0; k < SLOTS; ++k) model.addRow(k == MAX_SLOT ? lp::Sense::LessEqual : lp::Sense::GreaterEqual, 0);
-    for (int j = 0; j < n; ++j) {
-        const Feed& feed = problem.feeds[static_cast<std::size_t>(j)];
-        model.addColumn(feed.price / 100, 0, feed.cap);
-        model.addEntry(0, j, 1);
-        for (int k = 0; k < SLOTS; ++k) model.addEntry(1 + k, j, difference(feed.slot[k], target[k]) * feed.dm);
-    }
-    return model;
-}
-
-// The least weighted violation, in the levels' own units, is linear-
-// fractional in the shares; the usual change of variables makes it linear:
-// y = x / D with D the ration's dry matter, so sum(dm y) = 1 and each level
-// is sum(n dm y). A cap x <= u reads y <= u/100 s with s = sum(y). Columns:
-// y (one per feed), v (one violation per slot), s.
-// Held sparsely: each cap row has two entries, so 20,000 capped feeds make
-// 20,000 short rows rather than a dense square.
-struct Elastic {
-    lp::Model model;
-    int n;
-};
-
-Elastic elasticProgramme(const Problem& problem) {
-    const int n = static_cast<int>(problem.feeds.size());
-    const int sumRow = 1 + SLOTS;
-    Elastic elastic{lp::Model(), n};
-    lp::Model& model = elastic.model;
-    model.addRow(lp::Sense::Equal, 1);
-    for (int k = 0; k < SLOTS; ++k) {
-        model.addRow(k == MAX_SLOT ? lp::Sense::LessEqual : lp::Sense::GreaterEqual, problem.target[k]);
-    }
-    model.addRow(lp::Sense::Equal, 0);
-    for (int j = 0; j < n; ++j) {
-        const Feed& feed = problem.feeds[static_cast<std::size_t>(j)];
-        model.addColumn(0, 0, 1 / feed.dm);
-        model.addEntry(0, j, feed.dm);
-        for (int k = 0; k < SLOTS; ++k) model.addEntry(1 + k, j, feed.slot[k] * feed.dm);
-        model.addEntry(sumRow, j, 1);
-    }
-    for (int k = 0; k < SLOTS; ++k) {
-        model.addColumn(WEIGHTS[k], 0, lp::INF, {{1 + k, k == MAX_SLOT ? -1.0 : 1.0}});
-    }
-    const int s = model.addColumn(0, 0, lp::INF, {{sumRow, -1.0}});
-    for (int j = 0; j < n; ++j) {
-        const Feed& feed = problem.feeds[static_cast<std::size_t>(j)];
-        if (feed.cap < 100) model.addRow(lp::Sense::LessEqual, 0, {{j, 1.0}, {s, -feed.cap / 100}});
-    }
-    return elastic;
-}
-
-// ---- Report ------------------------------------------------------------------
-
 struct Formulation {
     std::vector<double> shares; // per feed taking part, % as fed
     bool proven = true;         // the shares are a checked optimum
 };
-
-double roundTo(double value, int decimals) {
-    double scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    return std::round(value * scale) / scale;
-}
 
 bool boundMet(int k, double level, double target) {
     const double tol = 1e-6 * (1 + std::fabs(target));
@@ -357,7 +165,7 @@ bool formulate(const Problem& problem, Formulation& formulation, const char*& fa
 
 void reject(NativeFormulationResult* result, const char* message) {
     result->status = 0;
-    std::snprintf(result->message, sizeof result->message, "%s", message);
+    writeMessage(result, message);
 }
 
 int solveExact(const NativeFeedInput* feeds, int feedCount, NativeFormulationResult* result,
@@ -419,6 +227,11 @@ int solveWithOutcome(const NativeFeedInput* feeds, int feedCount, NativeFormulat
 }
 
 } // namespace
+
+} // namespace nolvaris::exact
+
+using nolvaris::exact::SLOTS;
+using nolvaris::exact::solveWithOutcome;
 
 extern "C" {
 

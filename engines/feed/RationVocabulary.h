@@ -78,7 +78,7 @@ std::vector<NutrientBound> standardBounds(const NutrientStandard& standard);
 // Whether a level meets a bound (a minimum is met at the bound itself).
 bool meetsBound(double level, const NutrientBound& bound);
 
-// The gradient solver's five slots (core/nolvaris_core.cpp) and the weight
+// The gradient solver's five slots (core/least_cost.cpp) and the weight
 // of one unit of violation in each: crude protein 500, TDN 300, calcium
 // 5000, phosphorus 4000, crude fibre 200. The core stands alone and keeps
 // its own copy; this is the engines' one.

@@ -2,12 +2,12 @@
 # libFuzzer build (tests/fuzz/CMakeLists.txt) and the seed replay programs
 # every test build makes (tests/fuzz/Replay.cmake).
 function(tarvello_fuzz_parts stem sources_var libs_var)
-  set(sources ${PROJECT_SOURCE_DIR}/core/nolvaris_core.cpp)
+  set(sources ${NOLVARIS_CORE_SOURCES})
   set(libs "")
   if(stem STREQUAL "least_cost_exact_fuzz")
-    # The exact solver's target carries its own unit, the LP layer it
+    # The exact solver's target carries its own units, the LP layer it
     # compiles in, and Clp as well.
-    list(APPEND sources ${PROJECT_SOURCE_DIR}/core/nolvaris_exact.cpp ${PROJECT_SOURCE_DIR}/lp/Model.cpp
+    list(APPEND sources ${NOLVARIS_EXACT_SOURCES} ${PROJECT_SOURCE_DIR}/lp/Model.cpp
          ${PROJECT_SOURCE_DIR}/lp/Solver.cpp ${PROJECT_SOURCE_DIR}/lp/DenseDual.cpp)
     list(APPEND libs PkgConfig::CLP)
   elseif(stem STREQUAL "ration_limits_fuzz")
