@@ -252,9 +252,9 @@ std::string mixerCsv(const PlanMixer& mixer) {
     return csv;
 }
 
-std::vector<HtmlSection> mixerSections(const PlanMixer& mixer) {
-    const int kgDecimals = stepDecimals(mixer.options);
-    std::vector<HtmlSection> sections;
+namespace {
+
+HtmlSection overviewSection(const PlanMixer& mixer) {
     HtmlSection overview{"mixer", "Lembar mixer", {}, {}, {}};
     overview.notes.push_back("Mixer: " + settingsLine(mixer.options) + ". Ransum dari: " + sourceLabel(mixer.source) + ".");
     overview.notes.push_back(ORDER_NOTE);
@@ -276,43 +276,53 @@ std::vector<HtmlSection> mixerSections(const PlanMixer& mixer) {
                                 std::to_string(loadsPerFeeding(sheet)), fixed(sheet.largestShareDeviationPct, 3)});
     }
     if (!summary.rows.empty()) overview.tables.push_back(summary);
-    sections.push_back(overview);
+    return overview;
+}
 
-    int index = 0;
-    for (const MixerPenSheet& sheet : mixer.sheet.pens) {
-        HtmlSection section{"mixer-" + std::to_string(++index), "Lembar mixer: " + penLabel(sheet.pen), {}, {}, {}};
-        section.notes.push_back(fixed(dayKg(mixer, sheet.pen), 1) + " kg segar per hari dalam " +
-                                std::to_string(mixer.options.feedings) + " kali pemberian, " +
-                                std::to_string(loadsPerFeeding(sheet)) + " muatan per pemberian.");
-        // A printed sheet for the mixer: each load's name once, short class
-        // names (the overview spells them out), a feeding like the one before
-        // it in one row.
-        HtmlTable table{{"Muatan", "No", "Bahan pakan", "Kelas", "kg", "Rencana (kg)"}, {}, {1, 4, 5}};
-        for (std::size_t f = 0; f < sheet.feedings.size(); ++f) {
-            const MixerFeeding& feeding = sheet.feedings[f];
-            if (f > 0 && sameLoads(feeding, sheet.feedings[f - 1])) {
-                table.rows.push_back({"P" + std::to_string(feeding.number), "",
-                                      "sama dengan pemberian " + std::to_string(feeding.number - 1), "", "", ""});
-                continue;
-            }
-            for (const MixerLoad& load : feeding.loads) {
-                // Appended piecewise: GCC 12 at -O3 warns (-Wrestrict) on "P" + ...
-                std::string name = "P";
-                name.append(std::to_string(feeding.number)).append(" \u00B7 ").append(std::to_string(load.number));
-                name.append("/").append(std::to_string(feeding.loads.size()));
-                int order = 1;
-                for (const LoadLine& line : load.lines) {
-                    table.rows.push_back({order == 1 ? name : "", std::to_string(order), feedName(mixer, line.feedId),
-                                          shortClassLabel(line.loadingClass), fixed(line.kg, kgDecimals),
-                                          fixed(line.plannedKg, 2)});
-                    ++order;
-                }
-                table.rows.push_back({"", "", "Jumlah muatan", "", fixed(load.totalKg, kgDecimals), fixed(load.plannedKg, 2)});
-            }
-        }
-        section.tables.push_back(table);
-        sections.push_back(section);
+// One load's rows, its name on the first, then its total.
+void addLoadRows(const PlanMixer& mixer, const MixerFeeding& feeding, const MixerLoad& load, HtmlTable& table) {
+    const int kgDecimals = stepDecimals(mixer.options);
+    // Appended piecewise: GCC 12 at -O3 warns (-Wrestrict) on "P" + ...
+    std::string name = "P";
+    name.append(std::to_string(feeding.number)).append(" \u00B7 ").append(std::to_string(load.number));
+    name.append("/").append(std::to_string(feeding.loads.size()));
+    int order = 1;
+    for (const LoadLine& line : load.lines) {
+        table.rows.push_back({order == 1 ? name : "", std::to_string(order), feedName(mixer, line.feedId),
+                              shortClassLabel(line.loadingClass), fixed(line.kg, kgDecimals), fixed(line.plannedKg, 2)});
+        ++order;
     }
+    table.rows.push_back({"", "", "Jumlah muatan", "", fixed(load.totalKg, kgDecimals), fixed(load.plannedKg, 2)});
+}
+
+HtmlSection penSection(const PlanMixer& mixer, const MixerPenSheet& sheet, int index) {
+    HtmlSection section{"mixer-" + std::to_string(index), "Lembar mixer: " + penLabel(sheet.pen), {}, {}, {}};
+    section.notes.push_back(fixed(dayKg(mixer, sheet.pen), 1) + " kg segar per hari dalam " +
+                            std::to_string(mixer.options.feedings) + " kali pemberian, " +
+                            std::to_string(loadsPerFeeding(sheet)) + " muatan per pemberian.");
+    // A printed sheet for the mixer: each load's name once, short class
+    // names (the overview spells them out), a feeding like the one before
+    // it in one row.
+    HtmlTable table{{"Muatan", "No", "Bahan pakan", "Kelas", "kg", "Rencana (kg)"}, {}, {1, 4, 5}};
+    for (std::size_t f = 0; f < sheet.feedings.size(); ++f) {
+        const MixerFeeding& feeding = sheet.feedings[f];
+        if (f > 0 && sameLoads(feeding, sheet.feedings[f - 1])) {
+            table.rows.push_back({"P" + std::to_string(feeding.number), "",
+                                  "sama dengan pemberian " + std::to_string(feeding.number - 1), "", "", ""});
+            continue;
+        }
+        for (const MixerLoad& load : feeding.loads) addLoadRows(mixer, feeding, load, table);
+    }
+    section.tables.push_back(table);
+    return section;
+}
+
+} // namespace
+
+std::vector<HtmlSection> mixerSections(const PlanMixer& mixer) {
+    std::vector<HtmlSection> sections{overviewSection(mixer)};
+    int index = 0;
+    for (const MixerPenSheet& sheet : mixer.sheet.pens) sections.push_back(penSection(mixer, sheet, ++index));
     return sections;
 }
 
