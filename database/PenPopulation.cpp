@@ -44,6 +44,12 @@ constexpr double TARGET_GAIN_KG = 150.0;
 // identifier after all.
 constexpr int MAX_SALE_ID_ATTEMPTS = 100;
 
+// Animal identifiers only resolve to the second, so two batches in the same
+// second (two consoles, or a stopped clock) clash; the later animal gets
+// "_2", "_3", ... after its id, as slaughter records and sales do. Bounded
+// in case the clash is not the identifier after all.
+constexpr int MAX_ANIMAL_ID_ATTEMPTS = 100;
+
 // Generated tags repeat every 10000 seconds; the suffix keeps them apart.
 // Bounded so that a register full of one tag cannot stall the batch.
 constexpr int MAX_TAG_ATTEMPTS = 1000;
@@ -87,6 +93,23 @@ std::string freeEarTag(sql::Statement& taken, const std::string& base) {
     return {};
 }
 
+// Steps the bound insert under `id`, or under id_2, id_3, ... while the id
+// is taken. False on any other failure, which is reported.
+bool insertUnderFreeId(sqlite3* db, sql::Statement& insert, const std::string& id) {
+    for (int attempt = 1; attempt <= MAX_ANIMAL_ID_ATTEMPTS; ++attempt) {
+        insert.bindText(1, attempt == 1 ? id : id + "_" + decimal(attempt));
+        const int code = insert.step();
+        const bool clash = code != SQLITE_DONE && isKeyClash(db);
+        insert.reset();
+        if (code == SQLITE_DONE) return true;
+        if (!clash) {
+            insert.report(code);
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool DatabaseManager::populatePenWithClasses(const std::string& penName, const std::string& classId,
@@ -103,8 +126,8 @@ bool DatabaseManager::populatePenWithClasses(const std::string& penName, const s
     if (!open()) return false;
     const int64_t entryDateMs = secondsOf(nowMs()) * 1000;
 
-    // All or nothing: a rejected row (an identifier repeated within the same
-    // second) or a locked file leaves no part of the batch behind.
+    // All or nothing: a rejected row or a locked file leaves no part of the
+    // batch behind.
     std::vector<std::string> tags;
     sql::Transaction batch(db, call);
     {
@@ -120,7 +143,6 @@ bool DatabaseManager::populatePenWithClasses(const std::string& penName, const s
                 freeEarTag(taken, "TVL-" + classId + "-" + decimal(secondsOf(nowMs()) % 10000) + "-" + decimal(i));
             if (earTag.empty()) return false;
             const std::string rfid = "RFID_" + earTag;
-            insert.bindText(1, id);
             insert.bindText(2, earTag);
             insert.bindText(3, rfid);
             insert.bindText(4, penName);
@@ -128,9 +150,7 @@ bool DatabaseManager::populatePenWithClasses(const std::string& penName, const s
             insert.bindDouble(6, entryWeightKg);
             insert.bindDouble(7, entryWeightKg);
             insert.bindDouble(8, entryWeightKg + TARGET_GAIN_KG);
-            const bool inserted = insert.stepDone();
-            insert.reset();
-            if (!inserted) return false;
+            if (!insertUnderFreeId(db, insert, id)) return false;
             tags.push_back(earTag);
         }
     }

@@ -28,6 +28,12 @@ std::string discoverDatabase(std::span<const char* const> candidates = DATABASE_
 // The option's path when it is not empty, otherwise discovery.
 std::string resolveDatabasePath(const std::string& optionPath);
 
+// The file a database argument names: the argument itself, or for an SQLite
+// URI ("file:farm.db?mode=ro", "file:///srv/farm.db", "file://localhost/x")
+// the path part with its %HH escapes decoded. Empty for a URI of another
+// host, which names no local file.
+std::string databaseFileOf(const std::string& argument);
+
 // True when the path is a symbolic link whose target does not exist: opening
 // it for writing would create a file somewhere the user never named.
 bool isDanglingLink(const std::string& path);

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include <iostream>
+
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,32 +200,121 @@ std::string renderHtml(const HtmlDocument& document, const std::vector<ChartScri
     return html.str();
 }
 
+namespace {
+
+// The temporary files this process is writing, for the handler of a signal
+// that ends it to remove. Fixed slots, as a handler may not allocate; an
+// empty slot is free. The signals are held while a slot changes, so the
+// handler never reads half a path.
+constexpr int TEMPORARY_SLOTS = 4;
+char s_temporaries[TEMPORARY_SLOTS][PATH_MAX];
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeTemporariesAndEnd(int signal) {
+    for (const char* slot : s_temporaries)
+        if (slot[0] != '\0') ::unlink(slot);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Installed once; a signal the caller ignores (nohup) stays ignored.
+void handleEndingSignals() {
+    static const bool installed = [] {
+        for (int signal : ENDING_SIGNALS) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+            struct sigaction handler {};
+            handler.sa_handler = removeTemporariesAndEnd;
+            sigemptyset(&handler.sa_mask);
+            ::sigaction(signal, &handler, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : ENDING_SIGNALS) sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+// False when no slot is free or the path does not fit one; the file is then
+// still removed on every ordinary way out.
+bool rememberTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) return false;
+    handleEndingSignals();
+    const SignalsHeld held;
+    for (char* slot : s_temporaries) {
+        if (slot[0] != '\0') continue;
+        std::memcpy(slot, path.c_str(), path.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+void forgetTemporary(const std::string& path) {
+    const SignalsHeld held;
+    for (char* slot : s_temporaries)
+        if (path == slot) slot[0] = '\0';
+}
+
+// The hidden name beside the target: "." + name + ".XXXXXX", the name cut
+// so that the whole stays within what a folder entry may hold.
+std::string hiddenNameOf(const std::string& name) {
+    constexpr std::size_t ADDED = 8;  // the dot and ".XXXXXX"
+    std::string hidden = ".";
+    hidden.append(name, 0, NAME_MAX - ADDED).append(".XXXXXX");
+    return hidden;
+}
+
+} // namespace
+
 ReportFile::ReportFile(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
 
 ReportFile::~ReportFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        forgetTemporary(temporary_);
+    }
 }
 
 bool ReportFile::claim(std::string& error) {
     namespace fs = std::filesystem;
+    if (path_ == STANDARD_OUTPUT) return true;
     std::error_code ec;
     const fs::path target(path_);
     if (path_.empty() || fs::is_directory(target, ec) || !target.has_filename()) {
         error = "berkas " + what_ + " bukan nama berkas: \"" + path_ + "\"";
         return false;
     }
+    // Only a regular file is replaced: renaming over a device, a FIFO or a
+    // symbolic link would put a file in its place.
+    struct stat status {};
+    if (::lstat(path_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = "berkas " + what_ + " bukan berkas biasa (perangkat, FIFO, folder atau tautan simbolik): " + path_;
+        return false;
+    }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    // Appended piecewise: GCC 12 at -O3 warns (-Wrestrict) on "." + name.
-    std::string hidden = ".";
-    hidden.append(target.filename().string()).append(".XXXXXX");
-    std::string pattern = (folder / hidden).string();
+    std::string pattern = (folder / hiddenNameOf(target.filename().string())).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) {
         error = "berkas " + what_ + " tidak dapat ditulis: " + path_ + " (" + std::strerror(errno) + ")";
         return false;
     }
     temporary_ = pattern;
+    rememberTemporary(temporary_);
     // mkstemp's 0600 would make a report no one else may read.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -230,6 +323,11 @@ bool ReportFile::claim(std::string& error) {
 }
 
 bool ReportFile::commit(const std::string& text, std::string& error) {
+    if (path_ == STANDARD_OUTPUT) {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+        if (!std::cout) error = what_ + " gagal ditulis ke keluaran standar";
+        return static_cast<bool>(std::cout);
+    }
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0 && fd_ >= 0) {
@@ -246,6 +344,7 @@ bool ReportFile::commit(const std::string& text, std::string& error) {
         error = what_ + " gagal ditulis: " + path_ + " (" + std::strerror(errno) + ")";
         return false;
     }
+    forgetTemporary(temporary_);
     temporary_.clear();
     return true;
 }
@@ -253,6 +352,7 @@ bool ReportFile::commit(const std::string& text, std::string& error) {
 bool claimOutputFile(ReportFile& file, const std::string& path, const std::vector<std::string>& inputs,
                      std::string& error) {
     if (!file.claim(error)) return false;
+    if (path == STANDARD_OUTPUT) return true;
     std::error_code same;
     for (const std::string& input : inputs) {
         if (std::filesystem::equivalent(path, input, same)) {

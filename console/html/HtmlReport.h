@@ -58,10 +58,16 @@ std::string renderHtml(const HtmlDocument& document, const std::vector<ChartScri
 
 std::string escapeHtml(std::string_view text);
 
+// The name that writes a report to standard output instead of a file.
+inline constexpr const char* STANDARD_OUTPUT = "-";
+
 // The report's file, claimed before any work is done: a temporary file in
 // the target's folder, renamed over the target by commit() so that no one
-// ever sees half a report, and removed if the run ends without it. `what`
-// names the file in messages ("laporan HTML", "berkas CSV").
+// ever sees half a report, and removed if the run ends without it, also by
+// SIGINT, SIGTERM or SIGHUP. An existing target must be a regular file: a
+// device, FIFO, folder or symbolic link is refused, never replaced. "-"
+// writes to standard output. `what` names the file in messages
+// ("laporan HTML", "berkas CSV").
 class ReportFile {
 public:
     explicit ReportFile(std::string path, std::string what = "laporan HTML");

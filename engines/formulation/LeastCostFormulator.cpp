@@ -1,5 +1,6 @@
 #include "engines/formulation/LeastCostFormulator.h"
 
+#include "engines/formulation/MarginCuts.h"
 #include "engines/formulation/NormalDistribution.h"
 #include "lp/Ranges.h"
 #include "lp/Session.h"
@@ -837,12 +838,6 @@ bool anyMargin(const Prepared& p) {
     return std::any_of(p.rows.begin(), p.rows.end(), [](const Row& row) { return row.withMargin(); });
 }
 
-double sumOf(const std::vector<double>& values) {
-    double total = 0.0;
-    for (double v : values) total += v;
-    return total;
-}
-
 // A ration near the cut model's optimum that meets every margin row with
 // room to spare: the same cut model with each margin row (and its cuts)
 // moved inward by twice the cut tolerance, cut again until settled, on the
@@ -988,70 +983,47 @@ FormulationResult solvePrepared(const Prepared& given, FormulationBasis basis, c
         margin.settled = false;
         // The cut rounds re-solve one live model, each from the last basis.
         lp::Session session(built.model, cutOptions(&solution.basis), lp::LiveForm::UnscaledSparse);
-        std::vector<double> previousDm;
         // Settled at 1e-7; while Clp still moves, cut on towards 1e-10: near
         // the optimum a tangent cut is a Newton step, so a round or two more
         // bring the ration onto the cone and the cuts' duals (the shadow
         // prices) to its slope, and close the bracket.
-        for (;;) {
-            const std::vector<double> dm = mixOf(p.feeds, solution.x, basis).dmKg;
-            const double total = sumOf(dm);
-            double worst = 0.0;
-            std::vector<std::size_t> wanted;
-            bool within = true;
-            for (std::size_t r = 0; r < p.rows.size(); ++r) {
-                const Row& row = p.rows[r];
-                if (!row.withMargin()) continue;
-                const double violation = -marginSlack(row, dm);
-                worst = std::max(worst, violation / total);
-                within = within && violation <= cutTolerance(row, dm);
-                if (violation > 1e-3 * cutTolerance(row, dm)) wanted.push_back(r);
-            }
-            margin.worstViolation = worst;
-            margin.settled = within;
-            if (wanted.empty() || margin.cutRounds == LeastCostFormulator::MAX_CUT_ROUNDS) break;
-            for (std::size_t r : wanted) {
-                Row& row = withCuts->rows[r];
-                // Where the optimum lies on a curved face, the rations of
-                // successive rounds fall on either side of it and Kelley's
-                // cuts alone close in slowly; the midpoint of the last two
-                // lies nearer, and a cut there too saves about a third of
-                // the rounds.
-                if (!previousDm.empty()) {
-                    std::vector<double> mid(dm.size());
-                    for (std::size_t j = 0; j < dm.size(); ++j) mid[j] = 0.5 * (dm[j] + previousDm[j]);
-                    if (marginSlack(row, mid) < 0.0) {
-                        row.cuts.push_back(tangentCut(row, mid));
-                        built.cutRowsOf[r].push_back(addNutrientRow(built, row, row.cuts.back(), &session));
-                        ++margin.cuts;
-                    }
-                }
-                row.cuts.push_back(tangentCut(row, dm));
-                built.cutRowsOf[r].push_back(addNutrientRow(built, row, row.cuts.back(), &session));
-                ++margin.cuts;
-            }
-            previousDm = dm;
+        std::vector<ConeRow> cones;
+        for (const Row& row : p.rows) cones.push_back(row.cone);
+        MarginCutHooks hooks;
+        hooks.ration = [&] { return mixOf(p.feeds, solution.x, basis).dmKg; };
+        hooks.addCut = [&](std::size_t r, const std::vector<double>& cut) {
+            Row& row = withCuts->rows[r];
+            row.cuts.push_back(cut);
+            built.cutRowsOf[r].push_back(addNutrientRow(built, row, row.cuts.back(), &session));
+        };
+        hooks.resolve = [&] {
             lp::Solution next = session.solve();
-            ++margin.cutRounds;
-            if (next.status == lp::Status::Optimal && next.x == solution.x) {
-                // The cuts changed nothing: what is left lies inside the
-                // LP's own tolerance and no further round will move it.
-                margin.stalled = !within;
-                solution = std::move(next);
-                break;
-            }
+            const bool unmoved = next.status == lp::Status::Optimal && next.x == solution.x;
             solution = std::move(next);
-            if (solution.status == lp::Status::Infeasible) {
-                const MarginReport kept = margin;
-                explainInfeasible(result, p, options, confidence);
-                result.margin = kept;
-                return result;
-            }
-            if (solution.status != lp::Status::Optimal) {
-                result.status = FormulationStatus::SolverFailure;
-                result.message = solverFailure(solution);
-                return result;
-            }
+            if (unmoved) return CutSolve::Unmoved;
+            return solution.status == lp::Status::Optimal ? CutSolve::Moved : CutSolve::Stopped;
+        };
+        MarginCutOptions rounds;
+        rounds.maxRounds = LeastCostFormulator::MAX_CUT_ROUNDS;
+        rounds.untilSettled = false;
+        rounds.midpointCuts = true;
+        rounds.violationPerKgDm = true;
+        const MarginCutOutcome outcome = MarginCuts::run(cones, hooks, rounds);
+        margin.cutRounds += outcome.rounds;
+        margin.cuts += outcome.cuts;
+        margin.worstViolation = outcome.worstViolation;
+        margin.settled = outcome.settled;
+        margin.stalled = outcome.stalled;
+        if (outcome.stopped && solution.status == lp::Status::Infeasible) {
+            const MarginReport kept = margin;
+            explainInfeasible(result, p, options, confidence);
+            result.margin = kept;
+            return result;
+        }
+        if (outcome.stopped) {
+            result.status = FormulationStatus::SolverFailure;
+            result.message = solverFailure(solution);
+            return result;
         }
         x = solution.x;
         if (margin.settled) {

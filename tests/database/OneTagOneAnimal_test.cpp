@@ -82,12 +82,32 @@ TEST_F(Register, BatchesTenThousandSecondsApartGetDistinctTags) {
               std::vector<std::string>{"cat_cpp_HEAVY_1772000000_2"});
 }
 
+// The register refuses the batch's second animal: nothing of the batch stays.
 TEST_F(Register, FailedBatchReportsNoTags) {
     std::vector<std::string> tags{"stale"};
     ASSERT_TRUE(db.populatePenWithClasses("Kandang B3", "HEAVY", 2, 480.0, tags));
-    EXPECT_FALSE(db.populatePenWithClasses("Kandang B3", "HEAVY", 2, 480.0, tags)) << "same batch, same second";
+    execSql(path, "CREATE TRIGGER full_register BEFORE INSERT ON cattle WHEN (SELECT COUNT(*) FROM cattle) >= 3 "
+                  "BEGIN SELECT RAISE(ABORT, 'register full'); END;");
+    EXPECT_FALSE(db.populatePenWithClasses("Kandang B3", "HEAVY", 2, 480.0, tags));
     EXPECT_TRUE(tags.empty());
     EXPECT_EQ(rows("SELECT COUNT(*) FROM cattle;"), std::vector<std::string>{"2"});
+}
+
+// Two connections (as two console processes) register batches in the same
+// second: both are kept, the later animals under "_2" after the id.
+TEST_F(Register, BatchesOfTwoConnectionsInOneSecondAreBothKept) {
+    DatabaseManager other(path);
+    other.setClock([this] { return nowMs; });
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    ASSERT_TRUE(db.populatePenWithClasses("Kandang B3", "HEAVY", 3, 480.0, first));
+    ASSERT_TRUE(other.populatePenWithClasses("Kandang B3", "HEAVY", 3, 480.0, second));
+    EXPECT_EQ(rows("SELECT id FROM cattle ORDER BY id;"),
+              (std::vector<std::string>{"cat_cpp_HEAVY_1772000000_1", "cat_cpp_HEAVY_1772000000_1_2",
+                                        "cat_cpp_HEAVY_1772000000_2", "cat_cpp_HEAVY_1772000000_2_2",
+                                        "cat_cpp_HEAVY_1772000000_3", "cat_cpp_HEAVY_1772000000_3_2"}));
+    EXPECT_EQ(second.size(), 3u);
+    expectNoSharedTagOrRfid();
 }
 
 // A text that names no animal in the herd, or more than one, changes nothing:

@@ -2,6 +2,7 @@
 // a scratch tree: the work folder is <tmp>/a/b, so "../" is <tmp>/a and
 // "../../" is <tmp>.
 
+#include "console/app/DatabaseLocation.h"
 #include "tests/support/ConsoleSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,24 @@ const LocationCase LOCATION_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Console, DatabaseLocation, ::testing::ValuesIn(LOCATION_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The file an SQLite URI names, so that a report is never written over it.
+TEST(DatabaseFile, UriNamesItsPathPart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"farm.db", "farm.db"},
+        {"/srv/farm.db", "/srv/farm.db"},
+        {"file:farm.db", "farm.db"},
+        {"file:farm.db?mode=ro", "farm.db"},
+        {"file:farm.db#part", "farm.db"},
+        {"file:///srv/farm.db?mode=ro&cache=shared", "/srv/farm.db"},
+        {"file://localhost/srv/farm.db", "/srv/farm.db"},
+        {"file:my%20farm%2edb", "my farm.db"},
+        {"file:100%", "100%"},
+        {"file:%zz.db", "%zz.db"},
+        {"file://otherhost/srv/farm.db", ""},
+    };
+    for (const auto& [argument, file] : cases) EXPECT_EQ(console::databaseFileOf(argument), file) << argument;
+}
 
 } // namespace
 } // namespace Tarvello::test

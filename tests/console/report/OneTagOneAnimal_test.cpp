@@ -60,7 +60,7 @@ TEST(PenModule, TurningSecondNeverRedirectsTheMoveOrTheSale) {
 }
 
 // Four console runs on one file: 10:00:00, 12:46:40 (the same tag second),
-// then twice in one frozen second. libfaketime must come before the
+// then twice in one frozen second, both kept. libfaketime must come before the
 // AddressSanitizer runtime, which it cannot in the sanitizer build unless
 // told not to check.
 TEST(PenModule, ConsoleRunsUnderFaketimeKeepOneTagPerAnimal) {
@@ -85,9 +85,8 @@ TEST(PenModule, ConsoleRunsUnderFaketimeKeepOneTagPerAnimal) {
     ASSERT_EQ(firstBatch.size(), 5u) << "the clock is not the fake one";
     EXPECT_THAT(runAt("2026-01-01 12:46:40"), HasSubstr(POPULATION_VALIDATED));
     EXPECT_THAT(runAt("2026-01-01 14:00:00"), HasSubstr(POPULATION_VALIDATED));
-    const std::string refused = runAt("2026-01-01 14:00:00");
-    EXPECT_THAT(refused, Not(HasSubstr(POPULATION_VALIDATED)));
-    EXPECT_THAT(refused, HasSubstr("Peringatan: Populasi pen tidak tervalidasi: penambahan populasi gagal"));
+    // The same frozen second again: the batch is kept under suffixed ids.
+    EXPECT_THAT(runAt("2026-01-01 14:00:00"), HasSubstr(POPULATION_VALIDATED));
 
     EXPECT_EQ(queryRows(path, FIRST_BATCH), firstBatch) << "later runs left the first batch alone";
     EXPECT_EQ(queryRows(path, "SELECT ear_tag FROM cattle GROUP BY ear_tag HAVING COUNT(*) > 1;"),
@@ -95,9 +94,9 @@ TEST(PenModule, ConsoleRunsUnderFaketimeKeepOneTagPerAnimal) {
     EXPECT_EQ(queryRows(path, "SELECT ear_tag FROM cattle_sales GROUP BY ear_tag HAVING COUNT(*) > 1;"),
               std::vector<std::string>{});
     EXPECT_EQ(queryRows(path, "SELECT COUNT(*) FROM cattle WHERE id LIKE 'cat_cpp_%';"),
-              std::vector<std::string>{"15"});
+              std::vector<std::string>{"20"});
     EXPECT_EQ(queryRows(path, "SELECT COUNT(*) FROM cattle_sales WHERE id LIKE 'sale_cpp_%';"),
-              std::vector<std::string>{"3"});
+              std::vector<std::string>{"4"});
     // Every sale row names an animal of its own run: same second in id and entry.
     EXPECT_EQ(queryRows(path, "SELECT s.id FROM cattle_sales s WHERE s.id LIKE 'sale_cpp_%' AND NOT EXISTS "
                               "(SELECT 1 FROM cattle c WHERE c.ear_tag = s.ear_tag AND c.status = 'SOLD' AND "
