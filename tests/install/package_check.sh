@@ -33,7 +33,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-echo "== packages"
+echo "== packages (at ${SECONDS} s)"
 "$source/cmake/debian/make-packages.sh" "$build" "$scratch/debs" >/dev/null
 declare -A deb
 for p in "${packages[@]}"; do
@@ -49,7 +49,7 @@ if command -v lintian >/dev/null; then
   lintian_pid=$!
 fi
 
-echo "== control"
+echo "== control (at ${SECONDS} s)"
 field() { dpkg-deb -f "${deb[$1]}" "$2"; }
 depends_on() {  # PACKAGE NEEDED...
   local package="$1" depends
@@ -98,7 +98,7 @@ for p in "$dev" "$tool"; do
   [ ! -e "$scratch/control-$p/triggers" ] && [ ! -e "$scratch/control-$p/shlibs" ] || fail "$p: triggers or shlibs"
 done
 
-echo "== files"
+echo "== files (at ${SECONDS} s)"
 # Files and links only; the folders follow from them.
 files() { dpkg-deb -c "${deb[$1]}" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort; }
 doc() { printf '%s\n' "usr/share/doc/$1/changelog.gz" "usr/share/doc/$1/copyright"; }
@@ -148,7 +148,7 @@ for p in "${packages[@]}"; do
   [ "$owners" = "root/root" ] || fail "$p: owners $owners"
 done
 
-echo "== unpacked"
+echo "== unpacked (at ${SECONDS} s)"
 # As any user: unpack all four into one tree, as an install would lay them.
 root="$scratch/root"
 for p in "${packages[@]}"; do dpkg-deb -x "${deb[$p]}" "$root"; done
@@ -186,7 +186,7 @@ check_lintian() {
     echo "== lintian is missing (scripts/deps.sh installs it): not run"
     return
   fi
-  echo "== lintian"
+  echo "== lintian (at ${SECONDS} s)"
   wait "$lintian_pid" || true
   lintian_pid=""
   report="$(grep -vx 'running with root privileges is not recommended!' "$scratch/lintian.txt")" || true
@@ -203,7 +203,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 
-echo "== installed"
+echo "== installed (at ${SECONDS} s)"
 for p in "${packages[@]}"; do
   if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q ' installed$'; then
     echo "$p is installed on this machine already; the install is not tried"
