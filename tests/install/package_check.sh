@@ -187,12 +187,13 @@ check_lintian() {
     return
   fi
   echo "== lintian (at ${SECONDS} s)"
-  wait "$lintian_pid" || true
+  local status=0 report
+  wait "$lintian_pid" || status=$?
   lintian_pid=""
   report="$(grep -vx 'running with root privileges is not recommended!' "$scratch/lintian.txt")" || true
-  if [ -n "$report" ]; then
+  if [ -n "$report" ] || [ $status -ne 0 ]; then
     echo "$report" >&2
-    fail "lintian reports the above"
+    fail "lintian reports the above (status $status)"
   fi
   echo "lintian: nothing to report on ${#packages[@]} packages"
 }
