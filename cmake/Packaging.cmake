@@ -92,3 +92,10 @@ endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackDebian.cmake.in ${PROJECT_BINARY_DIR}/debian/CPackDebian.cmake @ONLY)
 
 include(CPack)
+
+# `cmake --build <tree> --target debian_packages` puts the four into <tree>/debs.
+add_custom_target(debian_packages
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/debian/make-packages.sh ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/debs
+  DEPENDS feedlot_console libnolvaris_core libnolvaris_exact tarvello_docs
+  COMMENT "Making the Debian packages"
+  VERBATIM)
