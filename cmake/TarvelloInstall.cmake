@@ -107,7 +107,6 @@ tarvello_install_shared_library(libnolvaris_exact
   DESCRIPTION "Tarvello exact least-cost ration solver, a drop-in for solve_least_cost_simplex"
   VERSION ${NOLVARIS_EXACT_LIBRARY_VERSION})
 
-
 # A file gzipped without a time stamp, so that the packages are reproducible.
 function(tarvello_gzip source output)
   add_custom_command(OUTPUT ${output}
