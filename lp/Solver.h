@@ -15,6 +15,7 @@
 //   destroyed; the status is OutOfMemory. Nothing is thrown to the caller.
 
 #include "lp/Model.h"
+#include "lp/Status.h"
 
 #include <optional>
 #include <string>
@@ -40,24 +41,6 @@ struct Limits {
     double maxCost = 1e12;
     double maxBound = 1e12;
 };
-
-enum class Method {
-    Dual,            // dual simplex, scaled
-    Primal,          // primal simplex, scaled
-    PrimalUnscaled,  // primal simplex, no scaling, dense factorisation when small
-};
-
-enum class Status {
-    Optimal,      // certified
-    Infeasible,   // Clp's verdict (primal infeasible)
-    Unbounded,    // Clp's verdict (dual infeasible)
-    Failed,       // no method gave a certified answer; see message
-    OutOfMemory,
-    InvalidModel, // checkModel refused it; see message
-};
-
-// A variable's place in a basis (columns, then rows as their activities).
-enum class BasisStatus : unsigned char { Basic, AtLower, AtUpper, Free, Fixed };
 
 struct Basis {
     std::vector<BasisStatus> columns;

@@ -7,8 +7,10 @@ function(tarvello_fuzz_parts stem sources_var libs_var)
   if(stem STREQUAL "least_cost_exact_fuzz")
     # The exact solver's target carries its own unit, the LP layer it
     # compiles in, and Clp as well.
-    list(APPEND sources ${PROJECT_SOURCE_DIR}/core/nolvaris_exact.cpp ${PROJECT_SOURCE_DIR}/lp/Model.cpp
-         ${PROJECT_SOURCE_DIR}/lp/Solver.cpp ${PROJECT_SOURCE_DIR}/lp/DenseDual.cpp)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/core/nolvaris_exact.cpp)
+    foreach(unit Certificate ClpBridge DenseDual DenseLu Model Ranging Session Solve Status)
+      list(APPEND sources ${PROJECT_SOURCE_DIR}/lp/${unit}.cpp)
+    endforeach()
     list(APPEND libs PkgConfig::CLP)
   elseif(stem STREQUAL "ration_limits_fuzz")
     find_package(nlohmann_json 3 REQUIRED)
