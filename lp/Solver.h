@@ -13,6 +13,10 @@
 // - Out of memory: Clp is not exception-safe, so a model whose allocation
 //   failed inside Clp is left behind (a leak of what it held) rather than
 //   destroyed; the status is OutOfMemory. Nothing is thrown to the caller.
+//
+// Certificate.cpp holds checkModel and the two certificates, Solve.cpp the
+// ladder, Ranging.cpp the ranging; all of them reach Clp through
+// ClpBridge.h only. Status names: Status.h.
 
 #include "lp/Model.h"
 #include "lp/Status.h"
