@@ -6,8 +6,6 @@
 
 #include "engines/planning/DensityTerms.h"
 #include "engines/planning/PenLp.h"
-#include "lp/DenseDual.h"
-#include "lp/Solver.h"
 #include "tests/support/EngineSupport.h"
 
 #include <gtest/gtest.h>
