@@ -1,8 +1,10 @@
 // The basis system of one piece: prepare() reads the basis off the solve,
 // factors the tight rows on the basic columns, checks that the system gives
 // back the solver's x, then works out the slopes of x, of the row
-// activities and of the cost along each moving bound, and gathers the
-// checks that can end the piece.
+// activities and of the cost along each moving bound. feasibleAt() and
+// costAt() are then sums over those slopes. (Checking only the bounds with
+// a non-zero slope, and the one that failed last first, made no difference
+// RationPlanner_bench could see; every bound is checked, in order.)
 
 #include "engines/planning/BasisSystem.h"
 
@@ -31,51 +33,6 @@ bool within(double v, double lo, double hi, bool relative) {
 
 } // namespace
 
-void PieceChecks::reset(Index slots) {
-    entries_.clear();
-    terms_.clear();
-    move_.assign(slots, 0.0);
-    slots_ = slots;
-    lastFailed_ = 0;
-    steadyHold_ = true;
-}
-
-void PieceChecks::add(Check k, const double* slope, Index stride) {
-    Entry e{k, terms_.size(), 0};
-    for (Index s = 0; s < slots_; ++s)
-        if (const double d = slope[s * stride]; d != 0.0) terms_.push_back({s, d});
-    e.count = terms_.size() - e.first;
-    if (e.count > 0 || k.slot != NO_SLOT)
-        entries_.push_back(e);
-    else if (!within(k.value0, k.lo, k.hi, k.row))
-        steadyHold_ = false;
-}
-
-bool PieceChecks::holds(const Entry& e, const std::vector<double>& b) const {
-    const Check& k = e.check;
-    double v = k.value0;
-    for (Index t = e.first; t < e.first + e.count; ++t) v += terms_[t].slope * move_[terms_[t].slot];
-    double lo = k.lo, hi = k.hi;
-    if (k.slot != NO_SLOT) {
-        lo = b[k.slot];
-        if (k.equal) hi = lo;
-    }
-    return within(v, lo, hi, k.row);
-}
-
-bool PieceChecks::allHold(const std::vector<double>& b0, const std::vector<double>& b) {
-    if (!steadyHold_) return false;
-    for (Index s = 0; s < slots_; ++s) move_[s] = b[s] - b0[s];
-    if (entries_.empty()) return true;
-    if (!holds(entries_[lastFailed_], b)) return false;
-    for (Index c = 0; c < entries_.size(); ++c) {
-        if (c == lastFailed_ || holds(entries_[c], b)) continue;
-        lastFailed_ = c;
-        return false;
-    }
-    return true;
-}
-
 bool BasisSystem::prepare(const lp::Model& model, std::shared_ptr<const std::vector<double>> dense,
                           const lp::Solution& solution, const MovingRows& moving) {
     m_ = static_cast<Index>(model.rows());
@@ -89,7 +46,6 @@ bool BasisSystem::prepare(const lp::Model& model, std::shared_ptr<const std::vec
     if (!ok_) return false;
     movingSlots(moving);
     slopes(model.cost());
-    gatherChecks();
     return true;
 }
 
@@ -137,7 +93,7 @@ bool BasisSystem::factor(const lp::Solution& solution) {
 void BasisSystem::movingSlots(const MovingRows& moving) {
     Index slots = 0;
     for (int s : moving.slots) slots = std::max(slots, static_cast<Index>(s) + 1);
-    slotOfRow_.assign(m_, PieceChecks::NO_SLOT);
+    slotOfRow_.assign(m_, NO_SLOT);
     b0_.assign(slots, 0.0);
     for (Index q = 0; q < moving.rows.size(); ++q) {
         const auto row = static_cast<Index>(moving.rows[q]);
@@ -182,12 +138,24 @@ void BasisSystem::slopes(const std::vector<double>& cost) {
     for (Index i = 0; i < m_; ++i) r0_[i] = dotOver(support, rowOf(i), x0_.data());
 }
 
-// Basic columns first, then every row.
-void BasisSystem::gatherChecks() {
-    checks_.reset(b0_.size());
-    for (Index j : basic_) checks_.add({x0_[j], colLo_[j], colHi_[j], PieceChecks::NO_SLOT, false, false}, dx_.data() + j, n_);
-    for (Index i = 0; i < m_; ++i)
-        checks_.add({r0_[i], rowLo_[i], rowHi_[i], slotOfRow_[i], rowLo_[i] == rowHi_[i], true}, dr_.data() + i, m_);
+bool BasisSystem::feasibleAt(const std::vector<double>& b) const {
+    const Index slots = b0_.size();
+    for (Index j : basic_) {
+        double v = x0_[j];
+        for (Index s = 0; s < slots; ++s) v += dx_[s * n_ + j] * (b[s] - b0_[s]);
+        if (!within(v, colLo_[j], colHi_[j], false)) return false;
+    }
+    for (Index i = 0; i < m_; ++i) {
+        double v = r0_[i];
+        for (Index s = 0; s < slots; ++s) v += dr_[s * m_ + i] * (b[s] - b0_[s]);
+        double lo = rowLo_[i], hi = rowHi_[i];
+        if (slotOfRow_[i] != NO_SLOT) {
+            lo = b[slotOfRow_[i]];
+            if (rowLo_[i] == rowHi_[i]) hi = lo;
+        }
+        if (!within(v, lo, hi, true)) return false;
+    }
+    return true;
 }
 
 double BasisSystem::costAt(const std::vector<double>& b) const {

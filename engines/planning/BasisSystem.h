@@ -24,52 +24,6 @@ namespace Tarvello::planning {
 // Rows, columns and slots alike.
 using Index = std::size_t;
 
-// The bounds one basis must keep along its piece: each basic column within
-// its bounds, each row within its bounds (a moving row's lower bound, and
-// for the NEm row its upper too, read from the moving bounds b). A value is
-// its value at b0 plus its slopes times the moves b - b0 of the bounds; a
-// slope of 0 adds a zero, which changes no comparison, so only the others
-// are kept. A check with no slope and a fixed bound holds or fails alike
-// everywhere in the piece: it is settled once, when added. The check that
-// failed last is asked first: a bisection asks again and again near the
-// one value that ends the piece.
-class PieceChecks {
-public:
-    static constexpr Index NO_SLOT = static_cast<Index>(-1);
-
-    struct Check {
-        double value0 = 0.0;
-        double lo = 0.0, hi = 0.0;
-        Index slot = NO_SLOT;  // a moving row: its lower bound is b[slot]
-        bool equal = false;    // and its upper too
-        bool row = false;      // a row, checked relative to its size
-    };
-
-    void reset(Index slots);
-    // One check with its slopes slope[s * stride] along each slot s.
-    void add(Check k, const double* slope, Index stride);
-    // Not const: it moves the failing check to the front of the next ask.
-    bool allHold(const std::vector<double>& b0, const std::vector<double>& b);
-
-private:
-    struct Term {
-        Index slot = 0;
-        double slope = 0.0;
-    };
-    struct Entry {
-        Check check;
-        Index first = 0, count = 0;  // its terms
-    };
-    bool holds(const Entry& e, const std::vector<double>& b) const;
-
-    std::vector<Entry> entries_;
-    std::vector<Term> terms_;
-    std::vector<double> move_;  // b - b0 of the current ask
-    Index lastFailed_ = 0;
-    Index slots_ = 0;
-    bool steadyHold_ = true;  // every settled check holds
-};
-
 class BasisSystem {
 public:
     // From the optimal `solution` of `model` (whose matrix, dense, is
@@ -79,9 +33,11 @@ public:
                  const lp::Solution& solution, const MovingRows& moving);
     bool ok() const { return ok_; }
 
-    // Whether the basis is still feasible at the moving bounds b. Not
-    // const: see PieceChecks.
-    bool feasibleAt(const std::vector<double>& b) { return checks_.allHold(b0_, b); }
+    // Whether the basis is still feasible at the moving bounds b: each basic
+    // column within its bounds, each row within its bounds (a moving row's
+    // lower bound, and for the NEm row its upper too, read from b), at the
+    // solver's primal tolerance.
+    bool feasibleAt(const std::vector<double>& b) const;
     // The cost per kg DM at the moving bounds b.
     double costAt(const std::vector<double>& b) const;
 
@@ -94,7 +50,6 @@ private:
     bool factor(const lp::Solution& solution);
     void movingSlots(const MovingRows& moving);
     void slopes(const std::vector<double>& cost);
-    void gatherChecks();
 
     bool ok_ = false;
     Index m_ = 0, n_ = 0;
@@ -102,19 +57,19 @@ private:
     std::vector<double> colLo_, colHi_, rowLo_, rowHi_;
     std::vector<Index> basic_;
     std::vector<TightRow> tight_;
-    std::vector<Index> slotOfRow_;  // PieceChecks::NO_SLOT off the moving rows
+    static constexpr Index NO_SLOT = static_cast<Index>(-1);
+    std::vector<Index> slotOfRow_;  // NO_SLOT off the moving rows
     lp::DenseLu lu_;                // of the tight rows on the basic columns
     // At the bounds of the solve (b0_), and the slopes per slot (slot-major).
     std::vector<double> b0_, x0_, r0_, dx_, dr_, dcost_;
     double cost0_ = 0.0;
-    PieceChecks checks_;
 };
 
 // One piece of the walk: [from, to] on one optimal basis.
 struct Piece {
     double from = 0.0;
     double to = 0.0;
-    std::shared_ptr<BasisSystem> system;
+    std::shared_ptr<const BasisSystem> system;
     lp::Basis basis;
     // The dual form, for a basis the square system cannot take: f(c) =
     // f(c0) + y . (b(c) - b(c0)).

@@ -27,8 +27,8 @@ public:
 private:
     bool pastInfeasible(double& c, DensityLp& cur);
     Piece startPiece(double c, const DensityLp& cur);
-    bool holds(Piece& piece, double at);
-    bool follow(Piece& piece, double& a, double& z);
+    bool holds(const Piece& piece, double at);
+    bool follow(const Piece& piece, double& a, double& z);
 
     LivePenLp& lp_;
     const double lo_, hi_, step_, nudge_;
@@ -70,11 +70,12 @@ Piece Walker::startPiece(double c, const DensityLp& cur) {
     Piece piece;
     piece.from = c;
     piece.basis = cur.solution.basis;
-    piece.system = std::make_shared<BasisSystem>();
     // cur was solved at c; later solves may have moved the session.
     lp_.moveTo(c);
     const MovingRows& moving = lp_.layout().moving;
-    piece.system->prepare(lp_.model(), lp_.dense(), cur.solution, moving);
+    auto system = std::make_shared<BasisSystem>();
+    system->prepare(lp_.model(), lp_.dense(), cur.solution, moving);
+    piece.system = std::move(system);
     piece.movingSlot = moving.slots;
     piece.anchorCost = cur.costPerKgDm;
     lp_.terms().at(c, piece.anchorBounds);
@@ -84,7 +85,7 @@ Piece Walker::startPiece(double c, const DensityLp& cur) {
 
 // Whether the piece's basis is still optimal at `at`: on its system, or by a
 // solve from it where the system could not be set up.
-bool Walker::holds(Piece& piece, double at) {
+bool Walker::holds(const Piece& piece, double at) {
     if (!lp_.terms().at(at, b_)) return false;
     if (piece.system->ok()) return piece.system->feasibleAt(b_);
     const DensityLp s = lp_.solve(at, &piece.basis);
@@ -93,7 +94,7 @@ bool Walker::holds(Piece& piece, double at) {
 
 // Steps along the piece from a; true when it reaches the range's end,
 // otherwise [a, z] brackets where it ends, narrowed by bisection.
-bool Walker::follow(Piece& piece, double& a, double& z) {
+bool Walker::follow(const Piece& piece, double& a, double& z) {
     while (true) {
         z = std::min(hi_, a + step_);
         if (z <= a) return true;
