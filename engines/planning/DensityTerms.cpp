@@ -1,3 +1,8 @@
+// The moving bounds at one density: each group's intake at c (predicted, or
+// its class's % of body weight), its gain (the target, or predicted at c
+// and intake) and its MP, Ca and P requirement at that gain (NRC 1996,
+// GrowthModel), each per kg DM of that intake.
+
 #include "engines/planning/DensityTerms.h"
 
 #include <cmath>

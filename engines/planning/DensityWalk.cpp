@@ -1,3 +1,10 @@
+// The walk: solve at the range's start; on a feasible LP, prepare its
+// basis system and step along it (WALK_STEPS over the range) until it turns
+// infeasible, bisect that breakpoint on the system and solve just past it;
+// on an infeasible LP, step coarsely with solves and bisect the edge where
+// one turns feasible. Then each piece is sampled and the best refined by
+// golden section (see DensityWalk.h).
+
 #include "engines/planning/DensityWalk.h"
 
 #include <algorithm>

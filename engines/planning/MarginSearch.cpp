@@ -47,7 +47,9 @@ struct Eval {
 // a cut is a row added to it.
 class LiveCutLp {
 public:
-    LiveCutLp(PenLp base, const lp::Basis& warm) : base_(std::move(base)), session_(base_.model, options(warm), lp::LiveForm::UnscaledSparse), moving_(base_.moving) {}
+    LiveCutLp(PenLp base, const lp::Basis& warm)
+        : base_(std::move(base)), session_(base_.model, options(warm), lp::LiveForm::UnscaledSparse),
+          moving_(base_.moving) {}
 
     void moveTo(const std::vector<double>& b) { moving_.apply(session_, b); }
     const PenLp& layout() const { return base_; }

@@ -1,3 +1,8 @@
+// A pen without a ration is explained through the least-cost formulator:
+// its first group's Ca and P needs at the density become the standard's
+// minimums (its CP and TDN minimums dropped, MP being the planner's row),
+// the density an NEm minimum; the formulator names the conflicting bounds.
+
 #include "engines/planning/PlanExplanation.h"
 
 #include "engines/planning/DensityTerms.h"
