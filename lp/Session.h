@@ -38,6 +38,7 @@
 #include "lp/Solver.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -87,8 +88,14 @@ public:
 
 private:
     struct Live;
-    // The rows added since the last solve, into the live model.
-    void pushPendingRows();
+    struct LiveStop;
+    // The steps of solve(), in their order.
+    std::optional<Solution> solveByDensePivots();
+    LiveStop solveLive(Solution& out);
+    void prepareLive();
+    bool takeLiveAnswer(Solution& out);
+    std::optional<Solution> leastViolationVerdict(int primalStatus);
+    Solution solveAfresh();
     Model model_;
     SolveOptions options_;
     LiveForm form_ = LiveForm::Scaled;

@@ -13,8 +13,13 @@
 // - Out of memory: Clp is not exception-safe, so a model whose allocation
 //   failed inside Clp is left behind (a leak of what it held) rather than
 //   destroyed; the status is OutOfMemory. Nothing is thrown to the caller.
+//
+// Certificate.cpp holds checkModel and the two certificates, Solve.cpp the
+// ladder, Ranging.cpp the ranging; all of them reach Clp through
+// ClpBridge.h only. Status names: Status.h.
 
 #include "lp/Model.h"
+#include "lp/Status.h"
 
 #include <optional>
 #include <string>
@@ -40,24 +45,6 @@ struct Limits {
     double maxCost = 1e12;
     double maxBound = 1e12;
 };
-
-enum class Method {
-    Dual,            // dual simplex, scaled
-    Primal,          // primal simplex, scaled
-    PrimalUnscaled,  // primal simplex, no scaling, dense factorisation when small
-};
-
-enum class Status {
-    Optimal,      // certified
-    Infeasible,   // Clp's verdict (primal infeasible)
-    Unbounded,    // Clp's verdict (dual infeasible)
-    Failed,       // no method gave a certified answer; see message
-    OutOfMemory,
-    InvalidModel, // checkModel refused it; see message
-};
-
-// A variable's place in a basis (columns, then rows as their activities).
-enum class BasisStatus : unsigned char { Basic, AtLower, AtUpper, Free, Fixed };
 
 struct Basis {
     std::vector<BasisStatus> columns;

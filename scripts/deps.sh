@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev sqlite3 libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          pkgconf coinor-libclp-dev nlohmann-json3-dev faketime dpkg-dev)
+          pkgconf coinor-libclp-dev nlohmann-json3-dev faketime dpkg-dev lintian)
 # The HTML reports: npm fetches the pinned chart bundles, chromium runs the
 # browser tests. An npm that came with another Node.js install serves as
 # well; Debian's npm would conflict with it.

@@ -51,9 +51,10 @@ void appendEscaped(std::string& out, unsigned char byte) {
     out += HEX[byte & 0x0F];
 }
 
-} // namespace
+// What becomes of a byte that starts no valid UTF-8 sequence.
+enum class InvalidByte { Escaped, Replaced };
 
-std::string terminalText(std::string_view text) {
+std::string visibleText(std::string_view text, InvalidByte invalid) {
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
@@ -72,7 +73,11 @@ std::string terminalText(std::string_view text) {
         }
         const std::size_t length = sequenceLength(text, at);
         if (length == 0) {
-            appendEscaped(out, static_cast<unsigned char>(text[at]));
+            if (invalid == InvalidByte::Escaped) {
+                appendEscaped(out, static_cast<unsigned char>(text[at]));
+            } else {
+                out += "\xEF\xBF\xBD";  // U+FFFD
+            }
             ++at;
             continue;
         }
@@ -84,6 +89,42 @@ std::string terminalText(std::string_view text) {
         at += length;
     }
     return out;
+}
+
+} // namespace
+
+std::string terminalText(std::string_view text) { return visibleText(text, InvalidByte::Escaped); }
+
+std::string fileText(std::string_view text) { return visibleText(text, InvalidByte::Replaced); }
+
+std::string jsonControlsEscaped(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t at = 0; at < json.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(json[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < json.size() && static_cast<unsigned char>(json[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(json[at + 1]) <= 0x9F;
+        if (byte != 0x7F && !c1) {
+            out += json[at];
+            continue;
+        }
+        static constexpr char HEX[] = "0123456789abcdef";
+        const unsigned char code = c1 ? static_cast<unsigned char>(json[++at]) : byte;
+        out += "\\u00";
+        out += HEX[code >> 4];
+        out += HEX[code & 0x0F];
+    }
+    return out;
+}
+
+std::string cutText(std::string_view text, std::size_t maxCharacters) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++characters) {
+        if (characters == maxCharacters) return std::string(text.substr(0, at)) + "\xE2\x80\xA6";  // …
+        const std::size_t length = sequenceLength(text, at);
+        at += length == 0 ? 1 : length;
+    }
+    return std::string(text);
 }
 
 TerminalTextBuffer::TerminalTextBuffer(std::streambuf* target) : target_(target) {

@@ -3,6 +3,7 @@
 // a name holding an escape sequence must not clear the screen, set the
 // window title or recolour the report.
 
+#include <cstddef>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -15,6 +16,20 @@ namespace Tarvello::console {
 // included) written as the visible "\xNN", one per byte. Everything else,
 // a backslash included, passes unchanged, so plain text stays byte for byte.
 std::string terminalText(std::string_view text);
+
+// The same for files others read (CSV, HTML): controls as "\xNN", but each
+// byte that is not valid UTF-8 as U+FFFD, so that the file is valid UTF-8.
+std::string fileText(std::string_view text);
+
+// A JSON document's text with DEL and the C1 controls (U+0080 to U+009F),
+// which a JSON writer may pass raw, written as "\u00NN"; the writer escapes
+// the C0 controls itself. These bytes only occur inside strings.
+std::string jsonControlsEscaped(std::string_view json);
+
+// At most `maxCharacters` characters of a data text for a report a person
+// reads, with a visible "…" where it was cut (an invalid byte counts as one).
+inline constexpr std::size_t REPORT_TEXT_CHARACTERS = 200;
+std::string cutText(std::string_view text, std::size_t maxCharacters = REPORT_TEXT_CHARACTERS);
 
 // For a stream whose every line may carry data, such as standard error,
 // where the database layer reports SQLite's messages (a trigger's text among

@@ -327,8 +327,7 @@ double GrowthModel::microbialProteinG(double tdnIntakeKg) {
 
 double GrowthModel::metabolizableProteinG(double tdnIntakeKg, double rupIntakeG) {
     if (!std::isfinite(rupIntakeG)) return 0.0;
-    // NRC (1996): MP = 0.64 MCP (80 % true protein, 80 % digested) + 0.80 RUP.
-    return 0.64 * microbialProteinG(tdnIntakeKg) + 0.80 * std::max(rupIntakeG, 0.0);
+    return MpYield::MICROBIAL * microbialProteinG(tdnIntakeKg) + MpYield::UNDEGRADED * std::max(rupIntakeG, 0.0);
 }
 
 GrowthProjection GrowthModel::project(const AnimalDescription& animal, double targetWeightKg, double c,

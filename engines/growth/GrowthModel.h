@@ -88,6 +88,14 @@ struct IntakeRule {
     double pctBodyWeight = 0.0;
 };
 
+// NRC (1996): grams of metabolizable protein per gram of microbial crude
+// protein (80 % true protein, 80 % of it digested) and per gram of
+// rumen-undegraded protein (80 % digested).
+struct MpYield {
+    static constexpr double MICROBIAL = 0.64;
+    static constexpr double UNDEGRADED = 0.80;
+};
+
 struct GrowthProjection {
     bool reachesTarget = false;
     int daysToTarget = 0;          // the horizon when not reached

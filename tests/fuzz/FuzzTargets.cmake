@@ -7,8 +7,7 @@ function(tarvello_fuzz_parts stem sources_var libs_var)
   if(stem STREQUAL "least_cost_exact_fuzz")
     # The exact solver's target carries its own units, the LP layer it
     # compiles in, and Clp as well.
-    list(APPEND sources ${NOLVARIS_EXACT_SOURCES} ${PROJECT_SOURCE_DIR}/lp/Model.cpp
-         ${PROJECT_SOURCE_DIR}/lp/Solver.cpp ${PROJECT_SOURCE_DIR}/lp/DenseDual.cpp)
+    list(APPEND sources ${NOLVARIS_EXACT_SOURCES} ${TARVELLO_LP_SOURCES})
     list(APPEND libs PkgConfig::CLP)
   elseif(stem STREQUAL "ration_limits_fuzz")
     find_package(nlohmann_json 3 REQUIRED)

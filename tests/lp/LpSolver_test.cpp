@@ -74,6 +74,25 @@ TEST(LpCertificate, HoldsForTheSolverAnswerAndCatchesPlantedWrongOnes) {
     }
 }
 
+// Every verdict, method and basis status has a name of its own among its
+// kind, as messages print them.
+TEST(LpStatusNames, EachEnumeratorHasItsOwnName) {
+    const std::vector<std::vector<std::string>> kinds = {
+        {toString(Status::Optimal), toString(Status::Infeasible), toString(Status::Unbounded),
+         toString(Status::Failed), toString(Status::OutOfMemory), toString(Status::InvalidModel)},
+        {toString(Method::Dual), toString(Method::Primal), toString(Method::PrimalUnscaled)},
+        {toString(BasisStatus::Basic), toString(BasisStatus::AtLower), toString(BasisStatus::AtUpper),
+         toString(BasisStatus::Free), toString(BasisStatus::Fixed)}};
+    for (const std::vector<std::string>& names : kinds) {
+        for (std::size_t a = 0; a < names.size(); ++a) {
+            EXPECT_NE(names[a], "?") << a;
+            for (std::size_t b = a + 1; b < names.size(); ++b) EXPECT_NE(names[a], names[b]) << a << " " << b;
+        }
+    }
+    EXPECT_EQ(std::string(toString(Method::PrimalUnscaled)), "primal unscaled");
+    EXPECT_EQ(std::string(toString(Status::Optimal)), "optimal");
+}
+
 // ---- Against the textbook simplex ---------------------------------------------
 
 struct RandomLp {

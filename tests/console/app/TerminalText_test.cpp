@@ -110,5 +110,38 @@ TEST(TerminalText, BufferFiltersLongLinesWholeAndPassesFlushedLinesAtOnce) {
     EXPECT_EQ(errors.str(), "SQLite error: \\x1B]0;pwn\\x07\n");
 }
 
+// Files others read stay valid UTF-8 and safe to print: controls as on the
+// terminal, broken bytes as U+FFFD.
+TEST(FileText, ControlsVisibleAndBrokenBytesReplaced) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Kandang A1", "Kandang A1"},
+        {"Sapi\tBali", "Sapi\tBali"},
+        {"a\x1B[2Jb", "a\\x1B[2Jb"},
+        {"bell\x07", "bell\\x07"},
+        {"c1 \xC2\x9B x", "c1 \\xC2\\x9B x"},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"Rp \xE2\x82\xAC ok", "Rp \xE2\x82\xAC ok"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(console::fileText(text), expected) << text;
+}
+
+TEST(JsonText, DeleteAndC1ControlsAreEscaped) {
+    EXPECT_EQ(console::jsonControlsEscaped("{\"n\":\"a\xC2\x9B\x7F\xC2\xA0\xC3\xA9\"}"),
+              "{\"n\":\"a\\u009b\\u007f\xC2\xA0\xC3\xA9\"}");
+    EXPECT_EQ(console::jsonControlsEscaped("[1,2]"), "[1,2]");
+}
+
+TEST(CutText, LongTextsEndInAVisibleEllipsisAtACharacter) {
+    EXPECT_EQ(console::cutText("Kandang A1"), "Kandang A1");
+    EXPECT_EQ(console::cutText(std::string(200, 'x')), std::string(200, 'x'));
+    EXPECT_EQ(console::cutText(std::string(201, 'x')), std::string(200, 'x') + "\xE2\x80\xA6");
+    // Characters, not bytes: "é" is two bytes and one character.
+    std::string accents;
+    for (int i = 0; i < 300; ++i) accents += "\xC3\xA9";
+    EXPECT_EQ(console::cutText(accents, 3), "\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x80\xA6");
+    EXPECT_EQ(console::cutText(std::string(1 << 20, 'n')).size(), 203u);
+}
+
 } // namespace
 } // namespace Tarvello::test

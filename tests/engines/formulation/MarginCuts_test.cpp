@@ -6,11 +6,10 @@
 // the round cap) are driven by scripted hooks.
 
 #include "engines/formulation/MarginCuts.h"
-#include "lp/Model.h"
-#include "lp/Solver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,27 +28,41 @@ ConeRow proteinMin(double b, double z) {
     return cone;
 }
 
+// The LP of the blend, solved exactly: shares d0 + d1 = 1, the cheap feed
+// 0 at 100 and feed 1 at 300, each cut a row "cut . d >= b" in d0 alone;
+// the optimum is the largest d0 every row allows.
 struct Blend {
-    lp::Model model;
-    lp::Solution solution;
+    double bound = 0.0;
+    std::vector<std::vector<double>> rows;  // the means' row, then the cuts
     std::vector<std::vector<double>> cuts;
-    Blend() {
-        model.addColumn(100.0, 0.0, 1.0);  // cheap, low and spread
-        model.addColumn(300.0, 0.0, 1.0);
-        model.addRow(lp::Sense::Equal, 1.0, {{0, 1.0}, {1, 1.0}});
+    double d0 = 0.0;
+    bool feasible = true;
+    explicit Blend(const ConeRow& cone) : bound(cone.bound), rows{cone.mean} { solve(); }
+    double objective() const { return 100.0 * d0 + 300.0 * (1.0 - d0); }
+    void solve() {
+        double low = 0.0, high = 1.0;
+        for (const std::vector<double>& a : rows) {
+            // (a0 - a1) d0 >= b - a1
+            const double slope = a[0] - a[1], need = bound - a[1];
+            if (slope > 0.0) low = std::max(low, need / slope);
+            if (slope < 0.0) high = std::min(high, need / slope);
+            if (slope == 0.0 && need > 0.0) high = -1.0;
+        }
+        feasible = low <= high;
+        d0 = high;
     }
-    MarginCutHooks hooks(double bound) {
+    MarginCutHooks hooks() {
         MarginCutHooks h;
-        h.ration = [this] { return std::vector<double>{solution.x[0], solution.x[1]}; };
-        h.addCut = [this, bound](std::size_t, const std::vector<double>& cut) {
+        h.ration = [this] { return std::vector<double>{d0, 1.0 - d0}; };
+        h.addCut = [this](std::size_t, const std::vector<double>& cut) {
             cuts.push_back(cut);
-            model.addRow(lp::Sense::GreaterEqual, 0.0, {{0, cut[0] - bound}, {1, cut[1] - bound}});
+            rows.push_back(cut);
         };
         h.resolve = [this] {
-            const std::vector<double> before = solution.x;
-            solution = lp::solve(model);
-            if (solution.status != lp::Status::Optimal) return CutSolve::Stopped;
-            return solution.x == before ? CutSolve::Unmoved : CutSolve::Moved;
+            const double before = d0;
+            solve();
+            if (!feasible) return CutSolve::Stopped;
+            return d0 == before ? CutSolve::Unmoved : CutSolve::Moved;
         };
         return h;
     }
@@ -85,19 +98,17 @@ TEST(MarginCuts, SettlesOnTheConeWithALowerBoundNextToTheOptimum) {
     };
     for (const Case& c : cases) {
         const ConeRow cone = proteinMin(c.bound, c.z);
-        Blend blend;
-        blend.model.addRow(lp::Sense::GreaterEqual, 0.0, {{0, 10.0 - c.bound}, {1, 20.0 - c.bound}});
-        blend.solution = lp::solve(blend.model);
-        ASSERT_EQ(blend.solution.status, lp::Status::Optimal) << c.name;
-        const MarginCutOutcome out = MarginCuts::run({cone}, blend.hooks(c.bound), c.options);
+        Blend blend(cone);
+        ASSERT_TRUE(blend.feasible) << c.name;
+        const MarginCutOutcome out = MarginCuts::run({cone}, blend.hooks(), c.options);
         ASSERT_TRUE(out.settled) << c.name;
         EXPECT_FALSE(out.stopped) << c.name;
         EXPECT_EQ(out.cuts, static_cast<int>(blend.cuts.size())) << c.name;
-        const std::vector<double> d = {blend.solution.x[0], blend.solution.x[1]};
+        const std::vector<double> d = {blend.d0, 1.0 - blend.d0};
         EXPECT_GE(SafetyMargin::slack(cone, d), -SafetyMargin::tolerance(cone, d)) << c.name;
         const double optimum = trueOptimum(cone);
-        EXPECT_LE(blend.solution.objective, optimum + 1e-6) << c.name;
-        EXPECT_GE(blend.solution.objective, optimum - 1e-3) << c.name;
+        EXPECT_LE(blend.objective(), optimum + 1e-6) << c.name;
+        EXPECT_GE(blend.objective(), optimum - 1e-3) << c.name;
         // Each cut holds at the true optimum, as at every ration on the cone.
         const double share = (300.0 - optimum) / 200.0;
         for (const std::vector<double>& cut : blend.cuts) {

@@ -4,6 +4,8 @@
 // pen, unreachable targets and bad input.
 
 #include "engines/planning/RationPlanner.h"
+
+#include "engines/growth/GrowthModel.h"
 #include "tests/support/EngineSupport.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +252,64 @@ TEST(RationPlanner, HerdGroupingLeavesOutWhatTheModelDoesNotCover) {
     int out = 0;
     for (const NotPlanned& n : h.notPlanned) out += n.head;
     EXPECT_EQ(out, 5);
+}
+
+// Above the density where the search ended nothing is feasible up to the
+// top of what the catalogue can mix (and, for the target, the gain peak):
+// each density in between is solved on its own, without the walk.
+TEST(RationPlanner, NoFeasibleDensityLiesBeyondTheSearchEnd) {
+    for (PlanObjective o : {PlanObjective::Target, PlanObjective::GainCost, PlanObjective::Profit}) {
+        for (const std::vector<PlanGroup>* groups : {&FINISHERS, &SHARED_PEN}) {
+            const PlanRequest r = demoRequest(o);
+            const PenPlan plan = RationPlanner::planPen(r, *groups);
+            ASSERT_EQ(plan.status, PlanStatus::Planned) << name(o) << ": " << plan.message;
+            const DensityRange range = RationPlanner::densityRange(r);
+            ASSERT_TRUE(range.any);
+            double top = std::min(GrowthModel::C_MAX, range.greatest);
+            if (o == PlanObjective::Target)
+                for (const PlanGroup& g : *groups)
+                    top = std::min(top, GrowthModel::densityForGain(g.animal, g.targetAdgKg, g.intake).peakNemDensity);
+            EXPECT_LE(plan.searchTo, top + 1e-9) << name(o);
+            if (top - plan.searchTo < 1e-9) continue;
+            for (int k = 1; k <= 10; ++k) {
+                const double c = plan.searchTo + (top - plan.searchTo) * k / 10.0;
+                EXPECT_FALSE(RationPlanner::solveAt(r, *groups, c).feasible)
+                    << name(o) << ", " << groups->size() << " groups: feasible at " << c << " beyond the search end "
+                    << plan.searchTo;
+            }
+        }
+    }
+}
+
+// The pen's objective and the groups' money, each worked out on its own:
+// a profit plan minimises minus the margin, feed and non-feed cost both
+// paid; the cost to target is the DM to target at the ration's price plus
+// the days to target at the non-feed cost.
+TEST(RationPlanner, ObjectiveAndCostToTargetCountTheNonFeedCost) {
+    for (double nonFeed : {7630.0, 20000.0}) {
+        for (const std::vector<PlanGroup>* groups : {&FINISHERS, &SHARED_PEN}) {
+            for (PlanObjective o : {PlanObjective::Target, PlanObjective::GainCost, PlanObjective::Profit}) {
+                PlanRequest r = demoRequest(o);
+                r.nonFeedCostPerHeadDay = nonFeed;
+                const PenPlan plan = RationPlanner::planPen(r, *groups);
+                ASSERT_EQ(plan.status, PlanStatus::Planned) << name(o) << ": " << plan.message;
+                ASSERT_EQ(plan.groups.size(), groups->size());
+                double margin = 0.0;
+                for (std::size_t k = 0; k < groups->size(); ++k) {
+                    const GroupOutcome& out = plan.groups[k];
+                    margin += (*groups)[k].head * out.marginPerHeadDay;
+                    const GrowthProjection& p = out.projection;
+                    ASSERT_GT(p.daysToTarget, 0) << name(o) << ", group " << k;
+                    const double cost = p.dryMatterKg * plan.costPerKgDm + p.daysToTarget * nonFeed;
+                    EXPECT_NEAR(p.totalCost, cost, 1e-9 * cost) << name(o) << ", group " << k << ", non-feed " << nonFeed;
+                }
+                if (o == PlanObjective::Profit) {
+                    EXPECT_NEAR(plan.objective, -margin, 1e-9 * std::abs(margin))
+                        << groups->size() << " groups, non-feed " << nonFeed;
+                }
+            }
+        }
+    }
 }
 
 // ---- Safety margins -------------------------------------------------------

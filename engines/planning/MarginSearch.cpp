@@ -1,0 +1,375 @@
+// The plan under margins. The plan on means comes first: the margin's cost
+// is measured against it, and at 0.5 or without a spread it is the plan.
+// Under margins the cost at a density is a cone programme (SafetyMargin.h),
+// solved by cuts at that density: cut every cone row the LP's ration
+// violates and re-solve from the last basis, until none is violated by more
+// than its tolerance, at most MAX_CUT_ROUNDS times (Kelley, The
+// cutting-plane method for solving convex programs, 1960). A cut holds for
+// every ration that meets its cone row, whatever the density, so the cuts
+// found at one density serve the next and later densities need few rounds.
+// The density is searched over the plan's range on means (margins only
+// narrow it) on PIECE_SAMPLES steps and a golden-section refinement, on one
+// live LP; the chosen density is solved once more on an LP built afresh
+// with every cut, so that the final LP's rows are the pool's as the report
+// reads them.
+
+#include "engines/planning/MarginSearch.h"
+
+#include "engines/planning/DensityWalk.h"
+#include "engines/planning/PenLp.h"
+#include "engines/planning/PlanExplanation.h"
+#include "engines/planning/PlanOnMeans.h"
+#include "lp/Solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace Tarvello::planning {
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// One density's cone programme as the cuts left it.
+struct Eval {
+    bool ok = false;
+    bool settled = false;
+    double objective = INF;
+    int rounds = 0;
+    double worst = 0.0;
+    DensityLp lp;
+};
+
+// The search's LP: the plan's rows and every cut found so far, kept alive.
+// A density moves the moving rows, and the cuts of a moving row with them;
+// a cut is a row added to it.
+class LiveCutLp {
+public:
+    LiveCutLp(PenLp base, const lp::Basis& warm)
+        : base_(std::move(base)), session_(base_.model, options(warm), lp::LiveForm::UnscaledSparse),
+          moving_(base_.moving) {}
+
+    void moveTo(const std::vector<double>& b) { moving_.apply(session_, b); }
+    const PenLp& layout() const { return base_; }
+
+    DensityLp solve() {
+        DensityLp out;
+        out.solution = session_.solve();
+        out.feasible = out.solution.status == lp::Status::Optimal;
+        if (out.feasible) out.costPerKgDm = out.solution.objective;
+        return out;
+    }
+    // The cones with their bounds at this density: their rows', as they now
+    // stand.
+    std::vector<ConeRow> cones() const {
+        std::vector<ConeRow> out;
+        for (const MarginRow& m : base_.margins) {
+            ConeRow cone = m.cone;
+            const auto at = static_cast<std::size_t>(m.row);
+            cone.bound = cone.kind == BoundKind::Min ? session_.model().rowLower()[at] : session_.model().rowUpper()[at];
+            out.push_back(std::move(cone));
+        }
+        return out;
+    }
+    void addCut(std::size_t m, const ConeRow& cone, const std::vector<double>& cut) {
+        std::vector<std::pair<int, double>> entries;
+        for (std::size_t i = 0; i < cut.size(); ++i)
+            if (base_.column[i] >= 0 && cut[i] != 0.0) entries.emplace_back(base_.column[i], cut[i]);
+        const bool min = cone.kind == BoundKind::Min;
+        const int row = session_.addRow(min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, cone.bound, entries);
+        if (const int slot = base_.moving.slotOf(base_.margins[m].row); slot >= 0) moving_.add(row, slot);
+    }
+
+private:
+    static lp::SolveOptions options(const lp::Basis& warm) {
+        lp::SolveOptions o;
+        o.warmStart = &warm;
+        return o;
+    }
+    PenLp base_;
+    lp::Session session_;
+    MovingRows moving_;  // the base's and the cuts'
+};
+
+// The LP at one density built afresh on each solve with the setup's cuts,
+// warm from the last basis.
+class FreshCutLp {
+public:
+    FreshCutLp(const PlanRequest& request, const std::vector<PlanGroup>& groups, std::vector<double> b,
+               const MarginSetup& setup, lp::Basis& warm)
+        : request_(request), groups_(groups), b_(std::move(b)), setup_(setup), warm_(warm) {}
+
+    const PenLp& layout() const { return layout_; }
+
+    DensityLp solve() {
+        layout_ = PenLp::build(request_, groups_, b_, &setup_);
+        lp::SolveOptions options;
+        options.warmStart = warm_.empty() ? nullptr : &warm_;
+        DensityLp out;
+        out.solution = lp::solve(layout_.model, options);
+        out.model = layout_.model;
+        out.feasible = out.solution.status == lp::Status::Optimal;
+        if (!out.feasible) return out;
+        out.costPerKgDm = out.solution.objective;
+        warm_ = out.solution.basis;
+        return out;
+    }
+    std::vector<ConeRow> cones() const {
+        std::vector<ConeRow> out;
+        for (const MarginRow& m : layout_.margins) out.push_back(m.cone);
+        return out;
+    }
+    // The next solve builds the cut from the setup's pool.
+    void addCut(std::size_t, const ConeRow&, const std::vector<double>&) {}
+
+private:
+    const PlanRequest& request_;
+    const std::vector<PlanGroup>& groups_;
+    const std::vector<double> b_;
+    const MarginSetup& setup_;
+    lp::Basis& warm_;
+    PenLp layout_;
+};
+
+// The cone rows' worst violation by the ration and whether all are within
+// their tolerance, into e; the rows that want a cut.
+std::vector<std::size_t> checkCones(const std::vector<ConeRow>& cones, const std::vector<double>& share, Eval& e) {
+    std::vector<std::size_t> wanted;
+    e.worst = 0.0;
+    e.settled = true;
+    for (std::size_t m = 0; m < cones.size(); ++m) {
+        if (!cones[m].withMargin()) continue;
+        const double violation = -SafetyMargin::slack(cones[m], share);
+        const double tolerance = SafetyMargin::tolerance(cones[m], share);
+        e.worst = std::max(e.worst, violation);
+        e.settled = e.settled && violation <= tolerance;
+        if (violation > 1e-3 * tolerance) wanted.push_back(m);
+    }
+    return wanted;
+}
+
+MarginSetup marginSetup(const PlanRequest& request) {
+    MarginSetup setup;
+    setup.z = SafetyMargin::zOf(*request.confidence);
+    for (ProfileNutrient n : PROFILE_NUTRIENTS) {
+        if (!LeastCostFormulator::takesMargin(n)) continue;
+        std::vector<double> sd = SafetyMargin::feedSpreads(request.variability, request.feeds, n);
+        if (SafetyMargin::anySpread(sd)) setup.sd.emplace(n, std::move(sd));
+    }
+    return setup;
+}
+
+// One bound of a row of the final LP: its level, SD and probability, and
+// its dual where the row binds on that side.
+PlanBoundReport boundReport(const std::string& name, BoundKind kind, double bound, double level, double dual,
+                            const MarginRow* m, const std::vector<double>& share) {
+    PlanBoundReport b;
+    b.name = name;
+    b.kind = kind;
+    b.bound = bound;
+    b.level = level;
+    const double tolerance = 1e-6 * std::max(1.0, std::fabs(bound));
+    double reached = level;
+    if (m != nullptr) {
+        const double sd = SafetyMargin::spread(m->cone.sd, share);
+        b.sdLevel = sd;
+        b.probability = SafetyMargin::probability(kind, bound, level, sd);
+        b.withMargin = m->cone.withMargin();
+        if (b.withMargin) reached = SafetyMargin::levelWithConfidence(m->cone, share);
+    }
+    // A margin row is settled within its cut tolerance.
+    const double settle = m != nullptr && b.withMargin ? SafetyMargin::tolerance(m->cone, share) : 0.0;
+    b.binding = std::fabs(reached - bound) <= std::max(tolerance, 10.0 * settle);
+    // A range row's dual belongs to the side it sits on.
+    const bool side = kind == BoundKind::Min ? dual > 0.0 : dual < 0.0;
+    b.shadowPrice = b.binding && side ? dual : 0.0;
+    return b;
+}
+
+// Per bound of the final LP: mean level, SD, probability, and the duals of
+// the row and its cuts.
+std::vector<PlanBoundReport> boundReports(const PenLp& at, const DensityLp& final, const std::vector<double>& share) {
+    std::vector<PlanBoundReport> out;
+    const lp::Model& model = at.model;
+    const lp::Solution& solution = final.solution;
+    std::vector<const MarginRow*> marginOf(static_cast<std::size_t>(model.rows()), nullptr);
+    std::vector<bool> isCut(static_cast<std::size_t>(model.rows()), false);
+    for (const MarginRow& m : at.margins) {
+        marginOf[static_cast<std::size_t>(m.row)] = &m;
+        for (int c : m.cutRows) isCut[static_cast<std::size_t>(c)] = true;
+    }
+    for (std::size_t r = 1; r < marginOf.size(); ++r) {
+        if (isCut[r] || at.names[r] == "nem_density") continue;
+        const MarginRow* m = marginOf[r];
+        double dual = solution.rowDual[r];
+        if (m != nullptr) {
+            for (int c : m->cutRows)
+                if (static_cast<std::size_t>(c) < solution.rowDual.size()) dual += solution.rowDual[static_cast<std::size_t>(c)];
+        }
+        for (BoundKind kind : {BoundKind::Min, BoundKind::Max}) {
+            const double bound = kind == BoundKind::Min ? model.rowLower()[r] : model.rowUpper()[r];
+            if (std::isfinite(bound))
+                out.push_back(boundReport(at.names[r], kind, bound, solution.rowActivity[r], dual, m, share));
+        }
+    }
+    return out;
+}
+
+class MarginSearch {
+public:
+    MarginSearch(const PlanRequest& request, const std::vector<PlanGroup>& groups, const PenPlan& means)
+        : request_(request), groups_(groups), setup_(marginSetup(request)), warm_(means.basis),
+          solves_(means.lpSolves) {
+        report_.confidence = *request.confidence;
+        report_.z = setup_.z;
+    }
+
+    bool anyMargin() const { return setup_.z > 0.0 && !setup_.sd.empty(); }
+    // The plan under margins over the range of the plan on means; `final`
+    // gets its LP.
+    PenPlan search(const PenPlan& means, DensityLp& final);
+    // The report of the final plan, against the plan on means.
+    PlanMarginReport report(const PenPlan& plan, const DensityLp& final, const PenPlan& means);
+    int solves() const { return solves_; }
+
+private:
+    Eval evaluateLive(double c);
+    Eval evaluateFresh(double c);
+    template <typename CutLp>
+    Eval cutLoop(CutLp& lp, double c);
+
+    const PlanRequest& request_;
+    const std::vector<PlanGroup>& groups_;
+    MarginSetup setup_;
+    PlanMarginReport report_;
+    lp::Basis warm_;
+    int solves_ = 0;
+    std::optional<LiveCutLp> live_;  // built at the first density searched
+};
+
+// The one cut loop: solve, cut the rows the ration violates, re-solve, until
+// settled, out of rounds, or the ration no longer moves (it would not settle
+// further).
+template <typename CutLp>
+Eval MarginSearch::cutLoop(CutLp& lp, double c) {
+    Eval e;
+    std::vector<double> last;
+    for (;;) {
+        e.lp = lp.solve();
+        ++solves_;
+        if (!e.lp.feasible) return e;
+        const std::vector<double> share = lp.layout().shares(e.lp.solution, request_.feeds.size());
+        const std::vector<ConeRow> cones = lp.cones();
+        const std::vector<std::size_t> wanted = checkCones(cones, share, e);
+        if (e.settled || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS || share == last) break;
+        last = share;
+        if (setup_.cuts.size() < cones.size()) setup_.cuts.resize(cones.size());
+        for (std::size_t m : wanted) {
+            std::vector<double> cut = SafetyMargin::tangentCut(cones[m], share);
+            lp.addCut(m, cones[m], cut);
+            setup_.cuts[m].push_back(std::move(cut));
+            ++report_.cuts;
+        }
+        ++e.rounds;
+        ++report_.cutRounds;
+    }
+    e.ok = true;
+    e.objective = RationPlanner::penObjective(request_, groups_, c, e.lp.costPerKgDm);
+    return e;
+}
+
+Eval MarginSearch::evaluateLive(double c) {
+    const std::optional<std::vector<double>> b = movingBounds(request_, groups_, c);
+    if (!b) return {};
+    if (!live_) live_.emplace(PenLp::build(request_, groups_, *b, &setup_), warm_);
+    live_->moveTo(*b);
+    return cutLoop(*live_, c);
+}
+
+Eval MarginSearch::evaluateFresh(double c) {
+    std::optional<std::vector<double>> b = movingBounds(request_, groups_, c);
+    if (!b) return {};
+    FreshCutLp lp(request_, groups_, std::move(*b), setup_, warm_);
+    return cutLoop(lp, c);
+}
+
+PenPlan MarginSearch::search(const PenPlan& means, DensityLp& final) {
+    const double from = means.searchFrom, to = means.searchTo;
+    double bestC = from;
+    Eval best;
+    auto consider = [&](double c) {
+        Eval e = evaluateLive(c);
+        // A settled density beats an unsettled one whatever its cost.
+        const bool better = e.ok && (!best.ok || (e.settled && !best.settled) ||
+                                     (e.settled == best.settled && e.objective < best.objective));
+        const double value = e.ok && e.settled ? e.objective : INF;
+        if (better) {
+            best = std::move(e);
+            bestC = c;
+        }
+        return value;
+    };
+    for (int k = 0; k <= PIECE_SAMPLES; ++k) consider(from + (to - from) * k / PIECE_SAMPLES);
+    if (best.ok && to > from) {
+        const double width = (to - from) / PIECE_SAMPLES;
+        double a = std::max(from, bestC - width), z = std::min(to, bestC + width);
+        goldenSection(a, z, 1e-9, consider);
+    }
+    PenPlan plan;
+    plan.breakpoints = means.breakpoints;
+    plan.searchFrom = from;
+    plan.searchTo = to;
+    if (best.ok) best = evaluateFresh(bestC);
+    if (!best.ok) {
+        plan.message = "tidak ada ransum yang memenuhi kebutuhan dengan keyakinan " + std::to_string(*request_.confidence) +
+                       " pada kepadatan NEm " + std::to_string(from) + " - " + std::to_string(to) + " Mcal/kg BK";
+        explain(request_, groups_, means.nemDensity, plan);
+        return plan;
+    }
+    fillPlan(request_, groups_, bestC, best.lp, nullptr, plan);
+    final = std::move(best.lp);
+    report_.settled = best.settled;
+    report_.worstViolation = best.worst;
+    return plan;
+}
+
+PlanMarginReport MarginSearch::report(const PenPlan& plan, const DensityLp& final, const PenPlan& means) {
+    PlanMarginReport margin = std::move(report_);
+    if (plan.status == PlanStatus::Planned) {
+        const PenLp at = PenLp::build(request_, groups_, *movingBounds(request_, groups_, plan.nemDensity), &setup_);
+        margin.bounds = boundReports(at, final, plan.dmShare);
+    }
+    if (means.status != PlanStatus::Planned) return margin;
+    margin.nemDensityOnMeans = means.nemDensity;
+    margin.costPerKgDmOnMeans = means.costPerKgDm;
+    if (plan.status == PlanStatus::Planned) {
+        for (std::size_t k = 0; k < plan.groups.size(); ++k)
+            margin.marginCostPerHeadDay.push_back(plan.groups[k].feedCostPerHeadDay - means.groups[k].feedCostPerHeadDay);
+    }
+    return margin;
+}
+
+} // namespace
+
+PenPlan planWithMargins(const PlanRequest& request, const std::vector<PlanGroup>& groups) {
+    for (const std::optional<std::string>& refusal :
+         {SafetyMargin::checkConfidence(*request.confidence), SafetyMargin::checkVariability(request.variability)}) {
+        if (!refusal) continue;
+        PenPlan plan;
+        plan.status = PlanStatus::InvalidInput;
+        plan.message = *refusal;
+        return plan;
+    }
+    DensityLp final;
+    const PenPlan means = planOnMeans(request, groups, &final);
+    MarginSearch margins(request, groups, means);
+    // Exactly the plan on means at 0.5 or without a spread.
+    PenPlan plan = margins.anyMargin() && means.status == PlanStatus::Planned ? margins.search(means, final) : means;
+    plan.margin = margins.report(plan, final, means);
+    plan.lpSolves = margins.solves();
+    return plan;
+}
+
+} // namespace Tarvello::planning
