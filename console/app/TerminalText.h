@@ -3,6 +3,7 @@
 // a name holding an escape sequence must not clear the screen, set the
 // window title or recolour the report.
 
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -44,6 +45,21 @@ private:
     std::streambuf* target_;
     std::string line_;
     char area_[4096];
+};
+
+// Puts `stream` through a TerminalTextBuffer for as long as it lives.
+class SafeStreamGuard {
+public:
+    explicit SafeStreamGuard(std::ostream& stream)
+        : stream_(stream), buffer_(stream.rdbuf()), plain_(stream.rdbuf(&buffer_)) {}
+    ~SafeStreamGuard() { stream_.rdbuf(plain_); }
+    SafeStreamGuard(const SafeStreamGuard&) = delete;
+    SafeStreamGuard& operator=(const SafeStreamGuard&) = delete;
+
+private:
+    std::ostream& stream_;
+    TerminalTextBuffer buffer_;
+    std::streambuf* plain_;
 };
 
 } // namespace Tarvello::console

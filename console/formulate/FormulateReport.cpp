@@ -1,7 +1,7 @@
 #include "console/formulate/FormulateReport.h"
 
 #include "console/app/ConsoleFormat.h"
-#include "console/report/Modules.h"
+#include "engines/herd/DemonstrationHerd.h"
 #include "console/app/TerminalText.h"
 #include "engines/herd/CattleClassesEngine.h"
 #include "engines/formulation/GeneticOptimizer.h"
