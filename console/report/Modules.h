@@ -2,9 +2,8 @@
 // The nine report modules, in the order the console runs them. Each prints
 // its report to standard output and never stops the run.
 
-// The selling price and the herd the modules share with the modes, kept
-// reachable here for callers not yet moved to the engines' headers.
-#include "engines/herd/DemonstrationHerd.h"
+// The selling price, kept reachable here for callers not yet moved to
+// engines/herd/Prices.h.
 #include "engines/herd/Prices.h"
 
 namespace Tarvello {
