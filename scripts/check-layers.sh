@@ -18,6 +18,17 @@ rules=(
   "engines/planning: engines lp"
   "database: database engines"
   "console: console database engines"
+  "console/app: console/app database engines"
+  "console/report: console/report console/app database engines"
+  "console/datafiles: console/datafiles engines"
+  "console/html: console/html engines"
+  "console/formulate: console/formulate console/app console/datafiles console/html database engines"
+  "console/requirement: console/requirement console/app console/datafiles console/html database engines"
+  # TODO: console/plan/PlanMode.cpp still reads console/formulate (FormulateMode.h,
+  # FormulateOptions.h), console/requirement/GrowthJson.h and console/report/Modules.h;
+  # once it includes console/app/CatalogueState.h, console/app/OptionValues.h,
+  # console/app/GrowthJson.h and engines/herd/Prices.h instead, this rule holds.
+  # "console/plan: console/plan console/app console/datafiles console/html database engines"
   "core: core lp"
   "tests/support/TestSupport: tests/support/TestSupport"
   "tests/support/ReferenceSimplex: tests/support/ReferenceSimplex"
