@@ -1,8 +1,7 @@
 #pragma once
 // The console's command line, read once into an Invocation: the mode, the
 // database path and the mode's options, in the order given. main() then
-// dispatches on the mode; each mode turns its options into its own typed
-// record (FormulateOptions.h for the formulation mode).
+// runs the mode; each mode turns its options into its own typed record.
 //
 // Rules shared by every mode:
 // - "--db PATH" takes the next argument as its path, whatever it looks like;
@@ -17,8 +16,9 @@
 //   (callers have always been free to pass extra arguments) and a usage
 //   error in every other mode.
 //
-// A new mode is one ConsoleMode value, one row in MODES (CommandLine.cpp)
-// listing its flag and its options, and one case in main().
+// The reader knows no mode: the program gives it the table of its modes
+// (console/Modes.cpp), each row a flag, its options and its run. A new mode
+// is one row there.
 
 #include <optional>
 #include <ostream>
@@ -29,14 +29,7 @@
 
 namespace Tarvello::console {
 
-enum class ConsoleMode {
-    Report,     // the default run: banner, nine modules, closing banner
-    Help,       // "--help" or "-h"
-    Version,    // "--version"
-    Formulate,  // "--formulate": the least-cost ration
-    Requirement,  // "--requirement": one animal's needs, no database
-    Plan,       // "--plan": one ration per pen for the live herd
-};
+struct Invocation;
 
 // An option a mode accepts. A flag takes no value.
 struct OptionRule {
@@ -44,13 +37,20 @@ struct OptionRule {
     bool takesValue = false;
 };
 
+// A mode's run: its exit status, its report on `out`, its warnings and
+// errors on `err`.
+using ModeRun = int (*)(const Invocation& invocation, std::ostream& out, std::ostream& err);
+
 struct ModeRow {
-    ConsoleMode mode;
     std::string_view flag;  // "--formulate"; empty for the default run
     std::span<const OptionRule> options;
     // Refuse unknown options and operands (exit 2) instead of warning.
     bool strict = true;
+    ModeRun run = nullptr;
 };
+
+// "--help"/"-h" or "--version", which win over every mode.
+enum class InfoRequest { None, Help, Version };
 
 // One option as given: "--limits x" and "--limits=x" both read {"--limits", "x"}.
 struct GivenOption {
@@ -59,7 +59,10 @@ struct GivenOption {
 };
 
 struct Invocation {
-    ConsoleMode mode = ConsoleMode::Report;
+    // The chosen row of the table parseCommandLine was given: the row of
+    // the mode flag, or the default run's (empty flag). Never null.
+    const ModeRow* mode = nullptr;
+    InfoRequest info = InfoRequest::None;
     // Empty: discovery (resolveDatabasePath in DatabaseLocation.h).
     std::string databasePath;
     // Whether "--db" was given at all (a mode without a database refuses it).
@@ -79,17 +82,15 @@ struct Invocation {
     bool has(std::string_view name) const;
 };
 
-Invocation parseCommandLine(int argc, const char* const* argv);
-
-// The mode's row; every ConsoleMode has one.
-const ModeRow& modeRow(ConsoleMode mode);
+// Reads the command line against `modes`, which holds exactly one row with
+// an empty flag (the default run) and lives as long as the invocation.
+Invocation parseCommandLine(int argc, const char* const* argv, std::span<const ModeRow> modes);
 
 // The command line as the invocation read it (mode flag, --db, options in
 // order), for a report's header.
 std::string invocationText(const Invocation& invocation);
 
-// The texts of the help and version modes, for standard output.
-void printUsage(std::ostream& out);
+// The version text, for standard output.
 void printVersion(std::ostream& out);
 
 // One line per unknown option, for standard error (the default run).

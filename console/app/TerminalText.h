@@ -4,6 +4,7 @@
 // window title or recolour the report.
 
 #include <cstddef>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -59,6 +60,21 @@ private:
     std::streambuf* target_;
     std::string line_;
     char area_[4096];
+};
+
+// Puts `stream` through a TerminalTextBuffer for as long as it lives.
+class SafeStreamGuard {
+public:
+    explicit SafeStreamGuard(std::ostream& stream)
+        : stream_(stream), buffer_(stream.rdbuf()), plain_(stream.rdbuf(&buffer_)) {}
+    ~SafeStreamGuard() { stream_.rdbuf(plain_); }
+    SafeStreamGuard(const SafeStreamGuard&) = delete;
+    SafeStreamGuard& operator=(const SafeStreamGuard&) = delete;
+
+private:
+    std::ostream& stream_;
+    TerminalTextBuffer buffer_;
+    std::streambuf* plain_;
 };
 
 } // namespace Tarvello::console

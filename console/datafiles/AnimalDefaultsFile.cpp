@@ -1,9 +1,8 @@
 #include "console/datafiles/AnimalDefaultsFile.h"
 
+#include "console/datafiles/StrictJson.h"
 #include "engines/formulation/LeastCostFormulator.h"
 #include "engines/feed/RationVocabulary.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +21,6 @@ std::string join(const Parts&... parts) {
     std::string out;
     (out.append(parts), ...);
     return out;
-}
-
-std::string lineOfKey(const std::string& text, const std::string& key) {
-    const std::size_t at = text.find("\"" + key + "\"");
-    if (at == std::string::npos) return {};
-    return join(" (baris ", std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')), ")");
 }
 
 // Reads one entry's fields, refusing unknown keys and a missing source.
@@ -84,27 +77,80 @@ private:
 
 constexpr double MAX_WEIGHT_KG = 2000.0;
 
-AnimalDefaultsRead fail(std::string message) {
-    AnimalDefaultsRead read;
-    read.error = std::move(message);
-    return read;
+AnimalDefaultsRead fail(std::string message) { return failedRead<AnimalDefaultsRead>(std::move(message)); }
+
+// "classes" or "breeds": one entry per class or breed.
+bool readGroup(const std::string& key, const json& value, const std::string& text, AnimalDefaults& d,
+               std::string& error) {
+    if (!value.is_object()) {
+        error = "\"" + key + "\" harus berupa objek" + lineOfKey(text, key);
+        return false;
+    }
+    for (const auto& [name, item] : value.items()) {
+        Entry e(item, key + "." + name, text, error);
+        if (key == "classes") {
+            ClassDefaults c;
+            if (!e.check({"male", "males_intact", "mature_weight_kg"}) || !e.flag("male", c.male) ||
+                !e.flag("males_intact", c.malesIntact) ||
+                !e.number("mature_weight_kg", 1.0, MAX_WEIGHT_KG, c.matureWeightKg))
+                return false;
+            d.classes[name] = c;
+        } else {
+            BreedDefaults b;
+            if (!e.check({"breed_factor", "mature_weight_male_kg", "mature_weight_female_kg"}) ||
+                !e.number("breed_factor", 0.5, 2.0, b.breedFactor) ||
+                !e.number("mature_weight_male_kg", 1.0, MAX_WEIGHT_KG, b.matureWeightMaleKg) ||
+                !e.number("mature_weight_female_kg", 1.0, MAX_WEIGHT_KG, b.matureWeightFemaleKg))
+                return false;
+            d.breeds[name] = b;
+        }
+    }
+    return true;
+}
+
+// "rup": shares per feed category and per feed.
+bool readRup(const json& value, const std::string& text, AnimalDefaults& d, std::string& error) {
+    if (!value.is_object()) {
+        error = "\"rup\" harus berupa objek" + lineOfKey(text, "rup");
+        return false;
+    }
+    for (const auto& [part, items] : value.items()) {
+        if (part != "categories" && part != "feeds") {
+            error = "Kunci tidak dikenal \"rup." + part + "\"" + lineOfKey(text, part);
+            return false;
+        }
+        if (!items.is_object()) {
+            error = "\"rup." + part + "\" harus berupa objek" + lineOfKey(text, part);
+            return false;
+        }
+        for (const auto& [name, item] : items.items()) {
+            Entry e(item, "rup." + part + "." + name, text, error);
+            double share = 0.0;
+            if (!e.check({"share"}) || !e.number("share", 0.0, 1.0, share)) return false;
+            if (part == "feeds") {
+                d.rupByFeed[name] = share;
+                continue;
+            }
+            const std::optional<FeedCategory> category = categoryFromCode(name);
+            if (!category) {
+                error = "Kategori pakan tidak dikenal \"" + name + "\"" + lineOfKey(text, name);
+                return false;
+            }
+            d.rupByCategory[*category] = share;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 AnimalDefaultsRead parseAnimalDefaults(const std::string& text) {
-    json document;
-    try {
-        document = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return fail(std::string("JSON tidak valid: ") + e.what());
-    }
-    if (!document.is_object()) return fail("Berkas data ternak harus berupa objek JSON (baris 1)");
-
+    const StrictJsonRead parsed = parseStrictJsonObject(text);
+    if (!parsed.ok) return fail(parsed.error);
     AnimalDefaultsRead read;
     AnimalDefaults& d = read.defaults;
     std::string error;
-    for (const auto& [key, value] : document.items()) {
+    for (const auto& [key, value] : parsed.document.items()) {
         if (key == "note" || key == "source") {
             if (!value.is_string()) return fail("\"" + key + "\" harus berupa teks" + lineOfKey(text, key));
         } else if (key == "fallback") {
@@ -115,50 +161,22 @@ AnimalDefaultsRead parseAnimalDefaults(const std::string& text) {
                 !e.number("rup_share", 0.0, 1.0, d.fallbackRupShare))
                 return fail(error);
         } else if (key == "classes" || key == "breeds") {
-            if (!value.is_object()) return fail("\"" + key + "\" harus berupa objek" + lineOfKey(text, key));
-            for (const auto& [name, item] : value.items()) {
-                Entry e(item, key + "." + name, text, error);
-                if (key == "classes") {
-                    ClassDefaults c;
-                    if (!e.check({"male", "males_intact", "mature_weight_kg"}) || !e.flag("male", c.male) ||
-                        !e.flag("males_intact", c.malesIntact) ||
-                        !e.number("mature_weight_kg", 1.0, MAX_WEIGHT_KG, c.matureWeightKg))
-                        return fail(error);
-                    d.classes[name] = c;
-                } else {
-                    BreedDefaults b;
-                    if (!e.check({"breed_factor", "mature_weight_male_kg", "mature_weight_female_kg"}) ||
-                        !e.number("breed_factor", 0.5, 2.0, b.breedFactor) ||
-                        !e.number("mature_weight_male_kg", 1.0, MAX_WEIGHT_KG, b.matureWeightMaleKg) ||
-                        !e.number("mature_weight_female_kg", 1.0, MAX_WEIGHT_KG, b.matureWeightFemaleKg))
-                        return fail(error);
-                    d.breeds[name] = b;
-                }
-            }
+            if (!readGroup(key, value, text, d, error)) return fail(error);
         } else if (key == "rup") {
-            if (!value.is_object()) return fail("\"rup\" harus berupa objek" + lineOfKey(text, key));
-            for (const auto& [part, items] : value.items()) {
-                if (part != "categories" && part != "feeds")
-                    return fail("Kunci tidak dikenal \"rup." + part + "\"" + lineOfKey(text, part));
-                if (!items.is_object()) return fail("\"rup." + part + "\" harus berupa objek" + lineOfKey(text, part));
-                for (const auto& [name, item] : items.items()) {
-                    Entry e(item, "rup." + part + "." + name, text, error);
-                    double share = 0.0;
-                    if (!e.check({"share"}) || !e.number("share", 0.0, 1.0, share)) return fail(error);
-                    if (part == "feeds") {
-                        d.rupByFeed[name] = share;
-                    } else {
-                        const std::optional<FeedCategory> category = categoryFromCode(name);
-                        if (!category) return fail("Kategori pakan tidak dikenal \"" + name + "\"" + lineOfKey(text, name));
-                        d.rupByCategory[*category] = share;
-                    }
-                }
-            }
+            if (!readRup(value, text, d, error)) return fail(error);
         } else {
             return fail("Kunci tidak dikenal \"" + key + "\"" + lineOfKey(text, key));
         }
     }
     read.ok = true;
+    return read;
+}
+
+AnimalDefaultsRead loadAnimalDefaults(const std::optional<std::string>& path) {
+    if (path) return loadDataFile(*path, "berkas data ternak", &parseAnimalDefaults);
+    AnimalDefaultsRead read = parseAnimalDefaults(builtInAnimalDefaultsText());
+    if (!read.ok) read.error = dataFileError("data ternak bawaan", "data/animal-defaults.json", read.error);
+    read.text = builtInAnimalDefaultsText();
     return read;
 }
 

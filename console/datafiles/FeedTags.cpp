@@ -7,18 +7,13 @@ namespace Tarvello::console {
 
 namespace {
 
-FeedTagsRead failed(std::string message) {
-    FeedTagsRead read;
-    read.error = std::move(message);
-    return read;
-}
+FeedTagsRead failed(std::string message) { return failedRead<FeedTagsRead>(std::move(message)); }
 
 } // namespace
 
 FeedTagsRead parseFeedTags(const std::string& text) {
-    const StrictJsonRead parsed = parseStrictJson(text);
+    const StrictJsonRead parsed = parseStrictJsonObject(text);
     if (!parsed.ok) return failed(parsed.error);
-    if (!parsed.document.is_object()) return failed("data tag harus berupa objek JSON");
     FeedTagsRead read;
     for (const auto& [id, entry] : parsed.document.items()) {
         if (!entry.is_object()) return failed("\"" + id + "\" harus berupa objek" + lineOfKey(text, id));
@@ -63,6 +58,8 @@ FeedTagsRead parseFeedTags(const std::string& text) {
     read.ok = true;
     return read;
 }
+
+FeedTagsRead loadFeedTags(const std::string& path) { return loadDataFile(path, "berkas tag pakan", &parseFeedTags); }
 
 const FeedTagsRead& shippedFeedTags() {
     static const FeedTagsRead shipped = parseFeedTags(FEED_TAGS_JSON);

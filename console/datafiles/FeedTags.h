@@ -11,6 +11,7 @@
 // A loading class places the feed in a mixer load (MixerSheet.h):
 // long_forage, dry_concentrate, wet_byproduct, mineral, liquid.
 
+#include "console/datafiles/DataFile.h"
 #include "engines/planning/MixerSheet.h"
 #include "engines/feed/RationVocabulary.h"
 
@@ -19,14 +20,16 @@
 
 namespace Tarvello::console {
 
-struct FeedTagsRead {
-    bool ok = false;
-    std::string error;
+struct FeedTagsRead : DataFileRead {
     FeedTags tags;
     std::map<std::string, LoadingClass> loading;
 };
 
 FeedTagsRead parseFeedTags(const std::string& text);
+
+// The file at `path`, read as every data file is (DataFile.h) and parsed;
+// the error names the file.
+FeedTagsRead loadFeedTags(const std::string& path);
 
 // The tags built into the program from data/feed-tags.json.
 const FeedTagsRead& shippedFeedTags();

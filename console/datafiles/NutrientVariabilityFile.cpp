@@ -1,8 +1,8 @@
 #include "console/datafiles/NutrientVariabilityFile.h"
 
 #include "console/datafiles/NutrientVariabilityData.h"
-#include "console/datafiles/RationLimits.h"
 #include "console/datafiles/StrictJson.h"
+#include "engines/feed/RationVocabulary.h"
 
 #include <cmath>
 
@@ -10,11 +10,7 @@ namespace Tarvello::console {
 
 namespace {
 
-VariabilityRead failed(std::string message) {
-    VariabilityRead read;
-    read.error = std::move(message);
-    return read;
-}
+VariabilityRead failed(std::string message) { return failedRead<VariabilityRead>(std::move(message)); }
 
 // One group's entries, {"<nutrient key>": {"sd"|"cv": x, ...}}, under `path`
 // ("categories.CONCENTRATE", "feeds.feed_bis_pkc").
@@ -80,9 +76,8 @@ bool readSpreads(const nlohmann::json& group, const std::string& path, const std
 } // namespace
 
 VariabilityRead parseNutrientVariability(const std::string& text) {
-    const StrictJsonRead parsed = parseStrictJson(text);
+    const StrictJsonRead parsed = parseStrictJsonObject(text);
     if (!parsed.ok) return failed(parsed.error);
-    if (!parsed.document.is_object()) return failed("Berkas sebaran harus berupa objek JSON (baris 1)");
     VariabilityRead read;
     std::string error;
     for (const auto& [key, value] : parsed.document.items()) {
@@ -121,15 +116,7 @@ VariabilityRead loadNutrientVariability(const std::optional<std::string>& path) 
         if (!shipped.ok) shipped.error = "data sebaran nutrien bawaan rusak: " + shipped.error;
         return shipped;
     }
-    const LimitsFileRead file = readLimitsFile(*path);
-    if (!file.ok) {
-        std::string error = file.error;
-        if (error.rfind("berkas batas ", 0) == 0) error.replace(0, 13, "berkas sebaran ");
-        return failed(error);
-    }
-    VariabilityRead read = parseNutrientVariability(file.text);
-    if (!read.ok) read.error = *path + ": " + read.error;
-    return read;
+    return loadDataFile(*path, "berkas sebaran", &parseNutrientVariability);
 }
 
 } // namespace Tarvello::console

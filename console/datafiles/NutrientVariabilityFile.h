@@ -12,6 +12,7 @@
 // against the catalogue: one file serves many catalogues, and an entry for
 // a feed the catalogue lacks is simply unused.
 
+#include "console/datafiles/DataFile.h"
 #include "engines/formulation/LeastCostFormulator.h"
 
 #include <optional>
@@ -19,10 +20,7 @@
 
 namespace Tarvello::console {
 
-struct VariabilityRead {
-    bool ok = false;
-    // Names the line (for a syntax error) or the key, in Indonesian.
-    std::string error;
+struct VariabilityRead : DataFileRead {
     NutrientVariability variability;
 };
 
@@ -31,9 +29,9 @@ VariabilityRead parseNutrientVariability(const std::string& text);
 // The variability built into the program from data/nutrient-variability.json.
 const VariabilityRead& shippedNutrientVariability();
 
-// The spreads for a run: the file at `path`, read with the limits file's
-// checks (a regular file, 1 MiB at most), or the built-in data. The error
-// names the file and is ready to follow "Galat: ".
+// The spreads for a run: the file at `path`, read as every data file is
+// (DataFile.h), or the built-in data. The error names the file and is
+// ready to follow "Galat: ".
 VariabilityRead loadNutrientVariability(const std::optional<std::string>& path);
 
 } // namespace Tarvello::console

@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <iomanip>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Tarvello::console {
 
@@ -91,71 +88,82 @@ bool readRange(const json& value, const std::string& section, const std::string&
     return true;
 }
 
-RationLimitsRead fail(std::string message) {
-    RationLimitsRead read;
-    read.error = std::move(message);
-    return read;
+RationLimitsRead fail(std::string message) { return failedRead<RationLimitsRead>(std::move(message)); }
+
+// One entry of "nutrients", "categories", "feeds" or "tags" into `limits`.
+bool readLimit(const std::string& section, const std::string& name, const json& limit, const std::string& text,
+               RationLimits& limits, std::string& error) {
+    Range range;
+    if (section == "nutrients") {
+        const std::optional<ProfileNutrient> nutrient = nutrientFromKey(name);
+        if (!nutrient) {
+            error = "Nutrien tidak dikenal \"" + name + "\"" + lineOfKey(text, name) + "; yang dikenal: " + nutrientKeysText();
+            return false;
+        }
+        if (!readRange(limit, section, name, text, false, range, error)) return false;
+        if (range.min) limits.nutrients.push_back({*nutrient, BoundKind::Min, *range.min});
+        if (range.max) limits.nutrients.push_back({*nutrient, BoundKind::Max, *range.max});
+        if (range.warnBelow) limits.warnings.push_back({*nutrient, BoundKind::Min, *range.warnBelow});
+        if (range.warnAbove) limits.warnings.push_back({*nutrient, BoundKind::Max, *range.warnAbove});
+        return true;
+    }
+    if (section == "categories") {
+        const std::optional<FeedCategory> category = categoryFromCode(name);
+        if (!category) {
+            error = "Kategori pakan tidak dikenal \"" + name + "\"" + lineOfKey(text, name) +
+                    "; yang dikenal: " + categoryCodesText();
+            return false;
+        }
+        if (!readRange(limit, section, name, text, true, range, error)) return false;
+        limits.categories.push_back({*category, range.min, range.max});
+        return true;
+    }
+    if (name.empty()) {
+        error = "\"" + section + "\" memuat nama kosong" + lineOfKey(text, section);
+        return false;
+    }
+    if (!readRange(limit, section, name, text, true, range, error)) return false;
+    if (section == "feeds") {
+        limits.feeds.push_back({name, range.min, range.max});
+    } else {
+        limits.tags.push_back({name, range.min, range.max});
+    }
+    return true;
 }
 
-std::string kindOfFile(mode_t mode) {
-    if (S_ISDIR(mode)) return "sebuah direktori";
-    if (S_ISFIFO(mode)) return "sebuah FIFO (pipa bernama)";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "sebuah perangkat";
-    if (S_ISSOCK(mode)) return "sebuah soket";
-    return "bukan berkas biasa";
+// One top-level key into `limits`; false with the message when refused.
+bool readTopLevel(const std::string& key, const json& value, const std::string& text, RationLimits& limits,
+                  std::string& error) {
+    const std::string name = value.is_string() ? value.get<std::string>() : "";
+    if (key == "standard") {
+        if (name != "sni" && name != "nrc") error = "\"standard\" harus \"sni\" atau \"nrc\"" + lineOfKey(text, key);
+        limits.standard = name;
+    } else if (key == "basis") {
+        if (name != "dm" && name != "as-fed") error = "\"basis\" harus \"dm\" atau \"as-fed\"" + lineOfKey(text, key);
+        limits.basis = name == "dm" ? FormulationBasis::DryMatter : FormulationBasis::AsFed;
+    } else if (key == "source" || key == "note") {
+        if (!value.is_string()) error = "\"" + key + "\" harus berupa teks" + lineOfKey(text, key);
+    } else if (key == "nutrients" || key == "feeds" || key == "categories" || key == "tags") {
+        if (!value.is_object()) {
+            error = "\"" + key + "\" harus berupa objek" + lineOfKey(text, key);
+            return false;
+        }
+        for (const auto& [entry, limit] : value.items()) {
+            if (!readLimit(key, entry, limit, text, limits, error)) return false;
+        }
+    } else {
+        error = "Kunci tidak dikenal \"" + key + "\"" + lineOfKey(text, key) +
+                "; yang dikenal: standard, basis, nutrients, feeds, categories, tags, source, note";
+    }
+    return error.empty();
 }
 
 } // namespace
 
-LimitsFileRead readLimitsFile(const std::string& path) {
-    LimitsFileRead read;
-    const std::string named = "berkas batas " + path + ": ";
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        read.error = named + "tidak dapat dibaca (tidak ada atau tidak boleh diakses)";
-        return read;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        read.error = named + kindOfFile(status.st_mode) + ", bukan berkas JSON biasa";
-        return read;
-    }
-    if (static_cast<std::size_t>(status.st_size) > MAX_LIMITS_FILE_BYTES) {
-        read.error = named + "lebih besar dari " + std::to_string(MAX_LIMITS_FILE_BYTES / 1024) + " KiB";
-        return read;
-    }
-    // Non-blocking, and checked again once open: the path may have been
-    // swapped for a FIFO or a device since the look above.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        read.error = named + "tidak dapat dibuka";
-        return read;
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        read.error = named + "bukan berkas JSON biasa";
-        return read;
-    }
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got < 0) read.error = named + "galat saat membaca";
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > MAX_LIMITS_FILE_BYTES) {
-            read.error = named + "lebih besar dari " + std::to_string(MAX_LIMITS_FILE_BYTES / 1024) + " KiB";
-            break;
-        }
-    }
-    ::close(fd);
-    if (!read.error.empty()) return read;
-    read.ok = true;
-    read.text = std::move(text);
-    return read;
+LimitsFileRead readLimitsFile(const std::string& path) { return readDataFile(path, "berkas batas"); }
+
+RationLimitsRead loadRationLimits(const std::string& path) {
+    return loadDataFile(path, "berkas batas", &parseRationLimits);
 }
 
 std::string nutrientKeysText() {
@@ -177,66 +185,12 @@ std::string sweepTargetHelp() {
 }
 
 RationLimitsRead parseRationLimits(const std::string& text) {
-    const StrictJsonRead parsed = parseStrictJson(text);
+    const StrictJsonRead parsed = parseStrictJsonObject(text);
     if (!parsed.ok) return fail(parsed.error);
-    const json& document = parsed.document;
-    if (!document.is_object()) return fail("Berkas batas harus berupa objek JSON (baris 1)");
-
     RationLimitsRead read;
-    RationLimits& limits = read.limits;
     std::string error;
-    for (const auto& [key, value] : document.items()) {
-        if (key == "standard") {
-            const std::string name = value.is_string() ? value.get<std::string>() : "";
-            if (name != "sni" && name != "nrc") {
-                return fail("\"standard\" harus \"sni\" atau \"nrc\"" + lineOfKey(text, key));
-            }
-            limits.standard = name;
-        } else if (key == "basis") {
-            const std::string name = value.is_string() ? value.get<std::string>() : "";
-            if (name != "dm" && name != "as-fed") return fail("\"basis\" harus \"dm\" atau \"as-fed\"" + lineOfKey(text, key));
-            limits.basis = name == "dm" ? FormulationBasis::DryMatter : FormulationBasis::AsFed;
-        } else if (key == "source" || key == "note") {
-            if (!value.is_string()) return fail("\"" + key + "\" harus berupa teks" + lineOfKey(text, key));
-        } else if (key == "nutrients" || key == "feeds" || key == "categories" || key == "tags") {
-            if (!value.is_object()) return fail("\"" + key + "\" harus berupa objek" + lineOfKey(text, key));
-            for (const auto& [name, limit] : value.items()) {
-                if (key == "nutrients") {
-                    const std::optional<ProfileNutrient> nutrient = nutrientFromKey(name);
-                    if (!nutrient) {
-                        return fail("Nutrien tidak dikenal \"" + name + "\"" + lineOfKey(text, name) +
-                                    "; yang dikenal: " + nutrientKeysText());
-                    }
-                    Range range;
-                    if (!readRange(limit, key, name, text, false, range, error)) return fail(error);
-                    if (range.min) limits.nutrients.push_back({*nutrient, BoundKind::Min, *range.min});
-                    if (range.max) limits.nutrients.push_back({*nutrient, BoundKind::Max, *range.max});
-                    if (range.warnBelow) limits.warnings.push_back({*nutrient, BoundKind::Min, *range.warnBelow});
-                    if (range.warnAbove) limits.warnings.push_back({*nutrient, BoundKind::Max, *range.warnAbove});
-                } else if (key == "categories") {
-                    const std::optional<FeedCategory> category = categoryFromCode(name);
-                    if (!category) {
-                        return fail("Kategori pakan tidak dikenal \"" + name + "\"" + lineOfKey(text, name) +
-                                    "; yang dikenal: " + categoryCodesText());
-                    }
-                    Range range;
-                    if (!readRange(limit, key, name, text, true, range, error)) return fail(error);
-                    limits.categories.push_back({*category, range.min, range.max});
-                } else {
-                    if (name.empty()) return fail("\"" + key + "\" memuat nama kosong" + lineOfKey(text, key));
-                    Range range;
-                    if (!readRange(limit, key, name, text, true, range, error)) return fail(error);
-                    if (key == "feeds") {
-                        limits.feeds.push_back({name, range.min, range.max});
-                    } else {
-                        limits.tags.push_back({name, range.min, range.max});
-                    }
-                }
-            }
-        } else {
-            return fail("Kunci tidak dikenal \"" + key + "\"" + lineOfKey(text, key) +
-                        "; yang dikenal: standard, basis, nutrients, feeds, categories, tags, source, note");
-        }
+    for (const auto& [key, value] : parsed.document.items()) {
+        if (!readTopLevel(key, value, text, read.limits, error)) return fail(error);
     }
     read.ok = true;
     return read;

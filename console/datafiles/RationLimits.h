@@ -15,9 +15,10 @@
 //
 // Refused, naming the key: an unknown name (the message lists the valid
 // ones), a key written twice, a number out of range, a negative bound, an
-// inclusion bound above 100 %, a min above its max. The file itself must be
-// a regular file of at most MAX_LIMITS_FILE_BYTES.
+// inclusion bound above 100 %, a min above its max. The file is read as
+// every data file is (DataFile.h).
 
+#include "console/datafiles/DataFile.h"
 #include "engines/formulation/LeastCostFormulator.h"
 #include "engines/feed/RationVocabulary.h"
 
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace Tarvello::console {
-
-inline constexpr std::size_t MAX_LIMITS_FILE_BYTES = 1024 * 1024;
 
 struct LevelWarning {
     ProfileNutrient nutrient = ProfileNutrient::DryMatter;
@@ -46,27 +45,20 @@ struct RationLimits {
     std::vector<LevelWarning> warnings;
 };
 
-struct RationLimitsRead {
-    bool ok = false;
-    // Names the line (for a syntax error) or the key, in Indonesian.
-    std::string error;
+struct RationLimitsRead : DataFileRead {
     RationLimits limits;
 };
 
-struct LimitsFileRead {
-    bool ok = false;
-    std::string error;  // names the path
-    std::string text;
-};
-
-// Checks what the path names before opening it for reading (a directory, a
-// device, a FIFO are refused there, so a FIFO with no writer never blocks),
-// then reads at most MAX_LIMITS_FILE_BYTES.
+// The limits file's text, read as every data file is (readDataFile).
+using LimitsFileRead = DataFileRead;
 LimitsFileRead readLimitsFile(const std::string& path);
 
 // Parses the text. Feed ids and tags are checked later against the
 // catalogue and the tag data (checkFeedIds, checkTags).
 RationLimitsRead parseRationLimits(const std::string& text);
+
+// The file at `path`, read and parsed; the error names the file.
+RationLimitsRead loadRationLimits(const std::string& path);
 
 // Empty when every feed id of `limits` is in `catalogueIds`; otherwise the
 // message naming the first unknown id and its line in `text`.

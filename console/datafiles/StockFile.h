@@ -13,6 +13,8 @@
 // >= 0, min_use_kg above available_kg; and, against the catalogue, an
 // unknown feed id.
 
+#include "console/datafiles/DataFile.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,13 +28,15 @@ struct StockEntry {
     std::optional<double> pricePerKg;
 };
 
-struct StockFileRead {
-    bool ok = false;
-    std::string error;  // Indonesian, names the line or the key
+struct StockFileRead : DataFileRead {
     std::vector<StockEntry> stocks;  // in file order
 };
 
 StockFileRead parseStockFile(const std::string& text);
+
+// The file at `path`, read as every data file is (DataFile.h) and parsed;
+// the error names the file.
+StockFileRead loadStockFile(const std::string& path);
 
 // Empty when every feed id is in the catalogue; otherwise the message
 // naming the first unknown one and its line in `text`.

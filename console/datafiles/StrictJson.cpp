@@ -11,8 +11,12 @@ std::size_t lineAt(const std::string& text, std::size_t offset) {
     return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
+std::size_t keyOffset(const std::string& text, const std::string& key, std::size_t from) {
+    return text.find(nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), from);
+}
+
 std::string lineOfKey(const std::string& text, const std::string& key, std::size_t from) {
-    const std::size_t at = text.find(nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), from);
+    const std::size_t at = keyOffset(text, key, from);
     return at == std::string::npos ? std::string() : " (baris " + std::to_string(lineAt(text, at)) + ")";
 }
 
@@ -59,14 +63,22 @@ StrictJsonRead parseStrictJson(const std::string& text) {
     }
     if (!duplicate.empty()) {
         // The second place it is written is the one to mend.
-        const std::string quoted = json(duplicate).dump(-1, ' ', false, json::error_handler_t::replace);
-        const std::size_t first = text.find(quoted);
+        const std::size_t first = keyOffset(text, duplicate);
         read.error = "kunci ganda \"" + duplicate + "\"" +
                      lineOfKey(text, duplicate, first == std::string::npos ? 0 : first + 1) +
                      "; setiap kunci hanya boleh ditulis sekali";
         return read;
     }
     read.ok = true;
+    return read;
+}
+
+StrictJsonRead parseStrictJsonObject(const std::string& text) {
+    StrictJsonRead read = parseStrictJson(text);
+    if (read.ok && !read.document.is_object()) {
+        read.ok = false;
+        read.error = "isinya harus berupa objek JSON {...} (baris 1)";
+    }
     return read;
 }
 

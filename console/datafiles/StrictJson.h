@@ -19,8 +19,15 @@ struct StrictJsonRead {
 
 StrictJsonRead parseStrictJson(const std::string& text);
 
+// The same, for a data file: its top level must be an object.
+StrictJsonRead parseStrictJsonObject(const std::string& text);
+
 // 1-based line of a byte offset.
 std::size_t lineAt(const std::string& text, std::size_t offset);
+
+// Where "key" is first written as a JSON string at or after `from`
+// (nlohmann keeps no positions); npos when it is not.
+std::size_t keyOffset(const std::string& text, const std::string& key, std::size_t from = 0);
 
 // " (baris N)" for the first place "key" is written as a JSON string, or
 // after `from`; empty if it is not found.

@@ -18,6 +18,40 @@ nlohmann::ordered_json optionalNumber(const std::optional<double>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
+// Every bound at the ration, with the SD of its level and the probability of
+// holding it (null for ratios and inclusion limits) when spreads were given.
+nlohmann::ordered_json constraintsJson(const FormulationResult& r) {
+    using json = nlohmann::ordered_json;
+    json constraints = json::array();
+    const bool spreads = r.margin.has_value() ||
+                         std::any_of(r.bounds.begin(), r.bounds.end(), [](const BoundReport& b) { return b.sdLevel.has_value(); });
+    for (const BoundReport& b : r.bounds) {
+        json entry = {{"name", b.name}, {"kind", kindText(b.kind)}, {"bound", b.bound}, {"level", b.level},
+                      {"binding", b.binding}, {"shadow_price", b.shadowPrice}};
+        if (spreads) {
+            entry["sd_level"] = optionalNumber(b.sdLevel);
+            entry["probability"] = optionalNumber(b.probability);
+            entry["with_margin"] = b.withMargin;
+        }
+        constraints.push_back(entry);
+    }
+    return constraints;
+}
+
+void addMarginJson(nlohmann::ordered_json& doc, const MarginReport& m, bool optimal) {
+    using json = nlohmann::ordered_json;
+    doc["confidence"] = m.confidence;
+    doc["margin_cost_per_kg"] = optimal ? json(m.marginCostPerKg) : json(nullptr);
+    doc["margin"] = {{"z", m.z},
+                     {"cost_on_means_per_kg", optimal ? json(m.costOnMeans) : json(nullptr)},
+                     {"cut_rounds", m.cutRounds},
+                     {"cuts", m.cuts},
+                     {"settled", m.settled},
+                     {"lower_bound_per_kg", optimal ? json(m.lowerBound) : json(nullptr)},
+                     {"upper_bound_per_kg", optionalNumber(m.upperBound)},
+                     {"gap", optionalNumber(m.gap)}};
+}
+
 } // namespace
 
 nlohmann::ordered_json formulationJson(const FormulationResult& r, const SweepResult* sweep) {
@@ -47,35 +81,8 @@ nlohmann::ordered_json formulationJson(const FormulationResult& r, const SweepRe
     } else {
         doc["nutrients"] = nullptr;
     }
-    json constraints = json::array();
-    const bool spreads = r.margin.has_value() ||
-                         std::any_of(r.bounds.begin(), r.bounds.end(), [](const BoundReport& b) { return b.sdLevel.has_value(); });
-    for (const BoundReport& b : r.bounds) {
-        json entry = {{"name", b.name}, {"kind", kindText(b.kind)}, {"bound", b.bound}, {"level", b.level},
-                      {"binding", b.binding}, {"shadow_price", b.shadowPrice}};
-        // With spreads: the SD of the ration's level and the probability of
-        // holding the bound (null for ratios and inclusion limits).
-        if (spreads) {
-            entry["sd_level"] = optionalNumber(b.sdLevel);
-            entry["probability"] = optionalNumber(b.probability);
-            entry["with_margin"] = b.withMargin;
-        }
-        constraints.push_back(entry);
-    }
-    doc["constraints"] = constraints;
-    if (r.margin) {
-        const MarginReport& m = *r.margin;
-        doc["confidence"] = m.confidence;
-        doc["margin_cost_per_kg"] = optimal ? json(m.marginCostPerKg) : json(nullptr);
-        doc["margin"] = {{"z", m.z},
-                         {"cost_on_means_per_kg", optimal ? json(m.costOnMeans) : json(nullptr)},
-                         {"cut_rounds", m.cutRounds},
-                         {"cuts", m.cuts},
-                         {"settled", m.settled},
-                         {"lower_bound_per_kg", optimal ? json(m.lowerBound) : json(nullptr)},
-                         {"upper_bound_per_kg", optionalNumber(m.upperBound)},
-                         {"gap", optionalNumber(m.gap)}};
-    }
+    doc["constraints"] = constraintsJson(r);
+    if (r.margin) addMarginJson(doc, *r.margin, optimal);
     if (r.status == FormulationStatus::Infeasible) {
         json relaxation = json::array();
         for (const RelaxedBound& b : r.relaxation) {

@@ -3,10 +3,10 @@
 
 #include "console/formulate/FormulateMode.h"
 
-#include "console/html/ChartLibrary.h"
+#include "console/app/CatalogueState.h"
 #include "console/app/DatabaseLocation.h"
 #include "console/app/DatabaseWarnings.h"
-#include "console/datafiles/FeedTags.h"
+#include "console/html/ChartLibrary.h"
 #include "console/formulate/FormulateJson.h"
 #include "console/formulate/FormulateOptions.h"
 #include "console/formulate/FormulateReport.h"
@@ -72,19 +72,163 @@ std::string htmlReport(const ReportHeading& heading, const std::string& options,
     return renderHtml(document, library);
 }
 
-} // namespace
+// The run's files: the limits file (the user's input, read and checked
+// before the database), the spreads and the built-in tags.
+struct Inputs {
+    std::string limitsText;
+    RationLimits limits;
+    std::optional<NutrientVariability> variability;
+    FeedTags tags;
+};
 
-CatalogueState catalogueState(DatabaseManager& db, const std::vector<FeedIngredient>& feeds) {
-    if (!feeds.empty()) return CatalogueState::Loaded;
-    // The read itself failed (open, lock, damage): no need to ask again.
-    if (db.lastFailure().code != 0) return CatalogueState::Unreadable;
-    switch (db.feedsTableState()) {
-    case TableState::Present: return CatalogueState::Empty;
-    case TableState::Absent: return CatalogueState::NoFeedsTable;
-    case TableState::Unreadable: return CatalogueState::Unreadable;
+std::optional<Inputs> readInputs(const FormulateOptions& options, std::ostream& err) {
+    Inputs inputs;
+    if (options.limitsPath) {
+        const RationLimitsRead read = loadRationLimits(*options.limitsPath);
+        if (!read.ok) {
+            err << "Galat: " << read.error << '\n';
+            return std::nullopt;
+        }
+        inputs.limitsText = read.text;
+        inputs.limits = read.limits;
     }
-    return CatalogueState::Unreadable;
+    // The spreads, when margins or their report are asked for: the file
+    // given, or the built-in data.
+    if (options.variabilityPath || options.confidence) {
+        const VariabilityRead read = loadNutrientVariability(options.variabilityPath);
+        if (!read.ok) {
+            err << "Galat: " << read.error << '\n';
+            return std::nullopt;
+        }
+        inputs.variability = read.variability;
+    }
+    const FeedTagsRead& tags = shippedFeedTags();
+    if (!tags.ok) {
+        err << "Galat: data tag pakan bawaan rusak: " << tags.error << '\n';
+        return std::nullopt;
+    }
+    inputs.tags = tags.tags;
+    if (const std::string unknownTag = checkTags(inputs.limits, inputs.limitsText, inputs.tags); !unknownTag.empty()) {
+        err << "Galat: " << dataFileError("berkas batas", *options.limitsPath, unknownTag) << '\n';
+        return std::nullopt;
+    }
+    return inputs;
 }
+
+// Says why no ration can come from the catalogue; true when it loaded.
+bool catalogueLoaded(DatabaseManager& db, const std::vector<FeedIngredient>& catalogue, const std::string& path,
+                     bool json, std::ostream& out, std::ostream& err) {
+    switch (catalogueState(db, catalogue)) {
+    case CatalogueState::Loaded: return true;
+    case CatalogueState::Unreadable:
+        err << "Galat: database tidak dapat dibaca: " << path << console::failureReason(db) << '\n';
+        if (!json) out << "Tidak ada ransum: database tidak dapat dibaca (" << path << ").\n";
+        return false;
+    case CatalogueState::NoFeedsTable:
+        err << "Galat: database tidak memiliki tabel feeds: " << path << '\n';
+        if (!json) out << "Tidak ada ransum: database tidak memiliki tabel pakan.\n";
+        return false;
+    case CatalogueState::Empty:
+        err << "Galat: katalog pakan kosong: " << path << '\n';
+        if (!json) out << "Tidak ada ransum: katalog pakan kosong.\n";
+        return false;
+    }
+    return false;
+}
+
+std::string standardOf(const FormulateOptions& options, const RationLimits& limits) {
+    return options.standard.value_or(limits.standard.value_or("sni"));
+}
+
+// The first `count` feeds of the catalogue that carry a usable price (a
+// price that is not known is no price of 0: such a feed stays out, with a
+// warning), under the options' and the limits file's terms.
+FormulationRequest buildRequest(const FormulateOptions& options, const std::vector<FeedIngredient>& catalogue,
+                                std::size_t count, const Inputs& inputs, std::vector<std::string>& warnings) {
+    FormulationRequest request;
+    for (std::size_t i = 0; i < count; ++i) {
+        const FeedIngredient& feed = catalogue[i];
+        const std::string reason = unusablePriceReason(feed);
+        if (reason.empty()) {
+            request.feeds.push_back(feed);
+        } else {
+            warnings.push_back("Pakan tanpa harga yang sah tidak diikutkan (" + reason + "): " + feed.id + " (" +
+                               feed.name + ")");
+        }
+    }
+    const RationLimits& limits = inputs.limits;
+    const std::string standard = standardOf(options, limits);
+    request.standard = standard == "nrc" ? NutritionEngine::getStandardNRC() : NutritionEngine::getStandardSNI();
+    request.basis = options.basis.value_or(limits.basis.value_or(FormulationBasis::DryMatter));
+    request.extraBounds = limits.nutrients;
+    // A limit on a feed outside --feeds N is dropped with that feed.
+    for (const FeedInclusionLimit& limit : limits.feeds) {
+        for (const FeedIngredient& feed : request.feeds) {
+            if (feed.id == limit.feedId) {
+                request.feedLimits.push_back(limit);
+                break;
+            }
+        }
+    }
+    request.categoryLimits = limits.categories;
+    request.tagLimits = limits.tags;
+    request.feedTags = inputs.tags;
+    if (inputs.variability) request.variability = *inputs.variability;
+    request.confidence = options.confidence;
+    return request;
+}
+
+// What the run solved, for the outputs.
+struct Solved {
+    FormulationRequest request;
+    FormulationResult result;
+    std::optional<SweepResult> sweep;
+    ReportHeading heading;
+
+    const SweepResult* doneSweep() const { return sweep && sweep->status == SweepStatus::Done ? &*sweep : nullptr; }
+};
+
+// The text report, with the sweep and the comparison with MODUL 2's optimiser.
+void printReport(std::ostream& out, const FormulateOptions& options, const Inputs& inputs, const Solved& s,
+                 DatabaseManager& db) {
+    printFormulationReport(out, s.heading, s.result);
+    if (const SweepResult* sweep = s.doneSweep()) printSweep(out, *options.sweep, *sweep);
+    if (s.sweep && s.sweep->status == SweepStatus::BadRequest) out << "\nSweep tidak dijalankan: " << s.sweep->message << '\n';
+    if (s.result.status != FormulationStatus::Optimal) return;
+    const std::string gap = geneticComparisonGap(s.request, options.limitsPath);
+    if (gap.empty()) {
+        const std::string standard = standardOf(options, inputs.limits);
+        printGeneticSaving(out, s.request.feeds, s.request.standard, standard == "nrc" ? "NRC" : "SNI",
+                           db.loadFeedMap());
+    } else {
+        printGeneticSkipped(out, gap);
+    }
+}
+
+// The HTML file, the JSON document or the text report of a ration or of an
+// infeasible request.
+int writeOutputs(const Invocation& invocation, const FormulateOptions& options, const Inputs& inputs,
+                 std::optional<ReportFile>& htmlFile, const std::vector<ChartScript>& library, const Solved& s,
+                 DatabaseManager& db, std::ostream& out, std::ostream& err) {
+    const int status = s.result.status == FormulationStatus::Optimal ? EXIT_FORMULATED : EXIT_NO_RATION;
+    if (htmlFile) {
+        std::string error;
+        if (!htmlFile->commit(htmlReport(s.heading, invocationText(invocation), library, s.request, s.result,
+                                         s.doneSweep(), options.sweep ? options.sweep->target : ""),
+                              error)) {
+            err << "Galat: --html: " << error << '\n';
+            return EXIT_NO_RATION;
+        }
+    }
+    if (options.json) {
+        out << formulationJsonText(formulationJson(s.result, s.doneSweep())) << '\n';
+        return status;
+    }
+    printReport(out, options, inputs, s, db);
+    return status;
+}
+
+} // namespace
 
 std::string unusablePriceReason(const FeedIngredient& feed) {
     if (!feed.priceKnown) return "harga kosong atau bukan angka";
@@ -113,158 +257,43 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
             return EXIT_USAGE;
         }
     }
-
-    // The limits file is the user's input: read and check it before the database.
-    std::string limitsText;
-    RationLimits limits;
-    if (options.limitsPath) {
-        const LimitsFileRead file = readLimitsFile(*options.limitsPath);
-        if (!file.ok) {
-            err << "Galat: " << file.error << '\n';
-            return EXIT_USAGE;
-        }
-        limitsText = file.text;
-        const RationLimitsRead read = parseRationLimits(limitsText);
-        if (!read.ok) {
-            err << "Galat: " << *options.limitsPath << ": " << read.error << '\n';
-            return EXIT_USAGE;
-        }
-        limits = read.limits;
-    }
-    // The spreads, when margins or their report are asked for: the file
-    // given, or the built-in data.
-    std::optional<NutrientVariability> variability;
-    if (options.variabilityPath || options.confidence) {
-        const VariabilityRead read = loadNutrientVariability(options.variabilityPath);
-        if (!read.ok) {
-            err << "Galat: " << read.error << '\n';
-            return EXIT_USAGE;
-        }
-        variability = read.variability;
-    }
-
-    const FeedTagsRead tags = shippedFeedTags();
-    if (!tags.ok) {
-        err << "Galat: data tag pakan bawaan rusak: " << tags.error << '\n';
-        return EXIT_USAGE;
-    }
-    if (const std::string unknownTag = checkTags(limits, limitsText, tags.tags); !unknownTag.empty()) {
-        err << "Galat: " << *options.limitsPath << ": " << unknownTag << '\n';
-        return EXIT_USAGE;
-    }
+    const std::optional<Inputs> inputs = readInputs(options, err);
+    if (!inputs) return EXIT_USAGE;
 
     const std::string path = resolveDatabasePath(options.databasePath);
     DatabaseManager db(path, DatabaseAccess::ReadOnly);
     const std::vector<FeedIngredient> catalogue = db.loadFeeds();
-    switch (catalogueState(db, catalogue)) {
-    case CatalogueState::Loaded: break;
-    case CatalogueState::Unreadable:
-        err << "Galat: database tidak dapat dibaca: " << path << console::failureReason(db) << '\n';
-        if (!options.json) out << "Tidak ada ransum: database tidak dapat dibaca (" << path << ").\n";
-        return EXIT_NO_RATION;
-    case CatalogueState::NoFeedsTable:
-        err << "Galat: database tidak memiliki tabel feeds: " << path << '\n';
-        if (!options.json) out << "Tidak ada ransum: database tidak memiliki tabel pakan.\n";
-        return EXIT_NO_RATION;
-    case CatalogueState::Empty:
-        err << "Galat: katalog pakan kosong: " << path << '\n';
-        if (!options.json) out << "Tidak ada ransum: katalog pakan kosong.\n";
-        return EXIT_NO_RATION;
-    }
-
+    if (!catalogueLoaded(db, catalogue, path, options.json, out, err)) return EXIT_NO_RATION;
     std::vector<std::string> ids;
     for (const FeedIngredient& feed : catalogue) ids.push_back(feed.id);
-    const std::string unknownFeed = checkFeedIds(limits, limitsText, ids);
-    if (!unknownFeed.empty()) {
-        err << "Galat: " << *options.limitsPath << ": " << unknownFeed << '\n';
+    if (const std::string unknownFeed = checkFeedIds(inputs->limits, inputs->limitsText, ids); !unknownFeed.empty()) {
+        err << "Galat: " << dataFileError("berkas batas", *options.limitsPath, unknownFeed) << '\n';
         return EXIT_USAGE;
     }
 
-    FormulationRequest request;
     const std::size_t count = std::min(catalogue.size(), options.feedCount.value_or(catalogue.size()));
-    // A price that is not known is no price of 0: such a feed stays out.
     std::vector<std::string> warnings;
-    for (std::size_t i = 0; i < count; ++i) {
-        const FeedIngredient& feed = catalogue[i];
-        const std::string reason = unusablePriceReason(feed);
-        if (reason.empty()) {
-            request.feeds.push_back(feed);
-        } else {
-            warnings.push_back("Pakan tanpa harga yang sah tidak diikutkan (" + reason + "): " + feed.id + " (" +
-                               feed.name + ")");
-        }
-    }
-    const std::string standard = options.standard.value_or(limits.standard.value_or("sni"));
-    request.standard = standard == "nrc" ? NutritionEngine::getStandardNRC() : NutritionEngine::getStandardSNI();
-    request.basis = options.basis.value_or(limits.basis.value_or(FormulationBasis::DryMatter));
-    request.extraBounds = limits.nutrients;
-    // A limit on a feed outside --feeds N is dropped with that feed.
-    for (const FeedInclusionLimit& limit : limits.feeds) {
-        for (const FeedIngredient& feed : request.feeds) {
-            if (feed.id == limit.feedId) {
-                request.feedLimits.push_back(limit);
-                break;
-            }
-        }
-    }
-    request.categoryLimits = limits.categories;
-    request.tagLimits = limits.tags;
-    request.feedTags = tags.tags;
-    if (variability) request.variability = *variability;
-    request.confidence = options.confidence;
-
-    const FormulationResult result = LeastCostFormulator::formulate(request);
-    warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
+    Solved s{buildRequest(options, catalogue, count, *inputs, warnings), {}, {},
+             {path, options.limitsPath.value_or("(tidak ada)"), count, catalogue.size()}};
+    s.result = LeastCostFormulator::formulate(s.request);
+    warnings.insert(warnings.end(), s.result.warnings.begin(), s.result.warnings.end());
     for (const std::string& warning : warnings) err << "Peringatan: " << warning << '\n';
-    for (const std::string& warning : limitsWarnings(limits, result)) err << "Peringatan: " << warning << '\n';
+    for (const std::string& warning : limitsWarnings(inputs->limits, s.result)) err << "Peringatan: " << warning << '\n';
 
-    std::optional<SweepResult> sweep;
     if (options.sweep) {
-        sweep = LeastCostFormulator::sweep(request, options.sweep->target, options.sweep->from, options.sweep->to,
-                                           options.sweep->step);
-        if (sweep->status == SweepStatus::BadTarget) {
-            return usageError(err, "--sweep: " + sweep->message + "\n" + sweepTargetHelp());
+        s.sweep = LeastCostFormulator::sweep(s.request, options.sweep->target, options.sweep->from, options.sweep->to,
+                                             options.sweep->step);
+        if (s.sweep->status == SweepStatus::BadTarget) {
+            return usageError(err, "--sweep: " + s.sweep->message + "\n" + sweepTargetHelp());
         }
-        if (sweep->status == SweepStatus::BadStep) return usageError(err, "--sweep: " + sweep->message);
+        if (s.sweep->status == SweepStatus::BadStep) return usageError(err, "--sweep: " + s.sweep->message);
     }
-
-    if (result.status != FormulationStatus::Optimal && result.status != FormulationStatus::Infeasible) {
-        err << "Galat: " << result.message << '\n';
-        if (!options.json) out << "Tidak ada ransum: " << result.message << '\n';
+    if (s.result.status != FormulationStatus::Optimal && s.result.status != FormulationStatus::Infeasible) {
+        err << "Galat: " << s.result.message << '\n';
+        if (!options.json) out << "Tidak ada ransum: " << s.result.message << '\n';
         return EXIT_NO_RATION;
     }
-
-    const int status = result.status == FormulationStatus::Optimal ? EXIT_FORMULATED : EXIT_NO_RATION;
-    const ReportHeading heading{path, options.limitsPath.value_or("(tidak ada)"), count, catalogue.size()};
-    if (htmlFile) {
-        const bool hasSweep = sweep && sweep->status == SweepStatus::Done;
-        std::string error;
-        if (!htmlFile->commit(htmlReport(heading, invocationText(invocation), library, request, result,
-                                         hasSweep ? &*sweep : nullptr, options.sweep ? options.sweep->target : ""),
-                              error)) {
-            err << "Galat: --html: " << error << '\n';
-            return EXIT_NO_RATION;
-        }
-    }
-    if (options.json) {
-        const bool hasSweep = sweep && sweep->status == SweepStatus::Done;
-        out << formulationJsonText(formulationJson(result, hasSweep ? &*sweep : nullptr)) << '\n';
-        return status;
-    }
-
-    printFormulationReport(out, heading, result);
-    if (sweep && sweep->status == SweepStatus::Done) printSweep(out, *options.sweep, *sweep);
-    if (sweep && sweep->status == SweepStatus::BadRequest) out << "\nSweep tidak dijalankan: " << sweep->message << '\n';
-    if (result.status == FormulationStatus::Optimal) {
-        const std::string gap = geneticComparisonGap(request, options.limitsPath);
-        if (gap.empty()) {
-            printGeneticSaving(out, request.feeds, request.standard, standard == "nrc" ? "NRC" : "SNI",
-                               db.loadFeedMap());
-        } else {
-            printGeneticSkipped(out, gap);
-        }
-    }
-    return status;
+    return writeOutputs(invocation, options, *inputs, htmlFile, library, s, db, out, err);
 }
 
 } // namespace Tarvello::console

@@ -10,6 +10,7 @@
 // on standard output and errors on standard error; 2 for a usage error
 // (unknown option, bad value, bad limits file).
 
+#include "console/app/CatalogueState.h"  // for callers not yet moved to it
 #include "console/app/CommandLine.h"
 #include "engines/feed/NutritionEngine.h"
 
@@ -17,19 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace Tarvello {
-class DatabaseManager;
-}
-
 namespace Tarvello::console {
 
 int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ostream& err);
-
-enum class CatalogueState { Loaded, Empty, NoFeedsTable, Unreadable };
-
-// What the loaded catalogue means: the one place that tells an empty
-// catalogue from a database that could not be read.
-CatalogueState catalogueState(DatabaseManager& db, const std::vector<FeedIngredient>& feeds);
 
 // Why a feed's price cannot take part (unknown, not a number, negative, not
 // finite); empty when it can.

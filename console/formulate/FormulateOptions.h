@@ -1,8 +1,11 @@
 #pragma once
-// The formulation mode's options: which it accepts (for parseCommandLine)
+// The formulation mode's options: which it accepts (its row in console/Modes.cpp)
 // and their typed reading.
 
 #include "console/app/CommandLine.h"
+// parseNumber and parseCount, read through this header by callers not yet
+// moved to console/app/OptionValues.h.
+#include "console/app/OptionValues.h"
 #include "engines/formulation/LeastCostFormulator.h"
 
 #include <cstddef>
@@ -53,11 +56,5 @@ std::optional<FormulateOptions> readFormulateOptions(const Invocation& invocatio
 // WHAT:FROM:TO:STEP; WHAT may hold colons ("feed:<id>:max"), so the numbers
 // are taken from the right.
 std::optional<SweepRequest> parseSweep(const std::string& text, std::string& error);
-
-// A whole text that strtod reads as a finite number; none otherwise.
-std::optional<double> parseNumber(const std::string& text);
-
-// A plain decimal count: digits only, no sign, no hex, no exponent.
-std::optional<std::size_t> parseCount(const std::string& text, std::size_t largest);
 
 } // namespace Tarvello::console

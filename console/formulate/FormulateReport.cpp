@@ -1,9 +1,9 @@
 #include "console/formulate/FormulateReport.h"
 
 #include "console/app/ConsoleFormat.h"
-#include "console/report/Modules.h"
 #include "console/app/TerminalText.h"
 #include "engines/herd/CattleClassesEngine.h"
+#include "engines/herd/DemonstrationHerd.h"
 #include "engines/formulation/GeneticOptimizer.h"
 #include "engines/feed/RationVocabulary.h"
 

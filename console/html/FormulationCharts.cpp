@@ -4,6 +4,8 @@
 
 #include "console/html/FormulationCharts.h"
 
+#include "console/html/ChartLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -96,22 +98,6 @@ public:
 private:
     std::map<std::string, std::string> names_;
 };
-
-} // namespace
-
-// Shared by every report's charts: one font, no frame, readable labels.
-nlohmann::ordered_json chartLayoutBase() {
-    return json{
-        {"$schema", "https://vega.github.io/schema/vega-lite/v6.json"},
-        {"config",
-         {{"font", "DejaVu Sans, Liberation Sans, Arial, sans-serif"},
-          {"view", {{"stroke", nullptr}}},
-          {"axis", {{"labelFontSize", 10}, {"titleFontSize", 11}, {"titleFontWeight", "normal"}, {"labelLimit", 220}}},
-          {"legend", {{"labelFontSize", 10}, {"titleFontSize", 11}, {"labelLimit", 260}}}}},
-    };
-}
-
-namespace {
 
 json baseLayout() { return chartLayoutBase(); }
 

@@ -10,6 +10,7 @@
 // record to HtmlSections (a plan would give growth, cost and stock charts),
 // and the mode renders them with renderHtml.
 
+#include "console/html/ChartLayout.h"  // for callers not yet moved to it
 #include "console/html/HtmlReport.h"
 #include "engines/formulation/LeastCostFormulator.h"
 
@@ -20,9 +21,6 @@ namespace Tarvello::console {
 
 // The cheapest excluded feeds charted.
 inline constexpr std::size_t EXCLUDED_CHARTED = 10;
-
-// A Vega-Lite chart layout with the reports' shared look and no chart yet.
-nlohmann::ordered_json chartLayoutBase();
 
 // `sweep` may be null; `sweepTarget` names what it moved ("tdn_pct:min",
 // "price:<feed id>"). `feeds` are the request's, for the names of feeds

@@ -3,7 +3,7 @@
 
 #include "console/html/PlanCharts.h"
 
-#include "console/html/FormulationCharts.h"
+#include "console/html/ChartLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
-// The plan's inputs: the data files through one reader, the database read
-// only, then the request the herd planner takes.
+// The plan's inputs: the data files through their loaders, the database
+// read only, then the request the herd planner takes.
 
 #include "console/plan/PlanInputs.h"
 
+#include "console/app/CatalogueState.h"
 #include "console/app/DatabaseLocation.h"
 #include "console/app/DatabaseWarnings.h"
 #include "console/app/TerminalText.h"
 #include "console/datafiles/AnimalDefaultsFile.h"
 #include "console/datafiles/NutrientVariabilityFile.h"
-#include "console/formulate/FormulateMode.h"
-#include "console/report/Modules.h"
 #include "database/DatabaseManager.h"
+#include "engines/herd/Prices.h"
 
 #include <algorithm>
 #include <utility>
@@ -19,27 +19,11 @@ namespace Tarvello::console {
 
 namespace {
 
-// One data file: read through the limits file's reader (so a FIFO, a device
-// or an endless file is refused as it is for --formulate) unless `path` is
-// none and `text` holds the shipped file, then parsed. None after saying
-// which file and why on err.
-template <typename Parse>
-auto loadDataFile(const char* what, const std::optional<std::string>& path, const std::string& shippedName,
-                  std::string& text, Parse parse, std::ostream& err) -> std::optional<decltype(parse(text))> {
-    if (path) {
-        LimitsFileRead file = readLimitsFile(*path);
-        if (!file.ok) {
-            err << "Galat: " << what << " tidak dapat dibaca: " << *path << '\n';
-            return std::nullopt;
-        }
-        text = std::move(file.text);
-    }
-    auto read = parse(text);
-    if (!read.ok) {
-        err << "Galat: " << path.value_or(shippedName) << ": " << read.error << '\n';
-        return std::nullopt;
-    }
-    return read;
+// Says on err why a data file was refused; its message names the file.
+template <typename Read>
+bool loaded(const Read& read, std::ostream& err) {
+    if (!read.ok) err << "Galat: " << read.error << '\n';
+    return read.ok;
 }
 
 // Fails the read after saying so; the report line only for the text report.
@@ -74,27 +58,24 @@ std::vector<HerdAnimal> herdAnimals(const std::vector<HerdAnimalRecord>& records
 std::optional<PlanFiles> readPlanFiles(const PlanOptions& options, std::ostream& err) {
     PlanFiles files;
     if (options.limitsPath) {
-        const auto read = loadDataFile("berkas batas", options.limitsPath, "", files.limitsText, parseRationLimits, err);
-        if (!read) return std::nullopt;
-        files.limits = read->limits;
+        RationLimitsRead read = loadRationLimits(*options.limitsPath);
+        if (!loaded(read, err)) return std::nullopt;
+        files.limitsText = std::move(read.text);
+        files.limits = std::move(read.limits);
     }
-    std::string animalsText = builtInAnimalDefaultsText();
-    const auto defaults = loadDataFile("berkas data ternak", options.animalsPath, "data/animal-defaults.json",
-                                       animalsText, parseAnimalDefaults, err);
-    if (!defaults) return std::nullopt;
-    files.defaults = defaults->defaults;
+    AnimalDefaultsRead defaults = loadAnimalDefaults(options.animalsPath);
+    if (!loaded(defaults, err)) return std::nullopt;
+    files.defaults = std::move(defaults.defaults);
     if (options.stockPath) {
-        const auto read = loadDataFile("berkas stok", options.stockPath, "", files.stockText, parseStockFile, err);
-        if (!read) return std::nullopt;
-        files.stocks = read->stocks;
+        StockFileRead read = loadStockFile(*options.stockPath);
+        if (!loaded(read, err)) return std::nullopt;
+        files.stockText = std::move(read.text);
+        files.stocks = std::move(read.stocks);
     }
     if (options.confidence || options.variabilityPath) {
-        const VariabilityRead read = loadNutrientVariability(options.variabilityPath);
-        if (!read.ok) {
-            err << "Galat: " << read.error << '\n';
-            return std::nullopt;
-        }
-        files.variability = read.variability;
+        VariabilityRead read = loadNutrientVariability(options.variabilityPath);
+        if (!loaded(read, err)) return std::nullopt;
+        files.variability = std::move(read.variability);
     }
     return files;
 }
@@ -151,8 +132,7 @@ HerdPlanRequest herdPlanRequest(const PlanOptions& options, const PlanFiles& fil
     }
     request.pricePerKgLive = options.price.value_or(SELLING_PRICE_PER_KG);
     // MODUL 5's spread of the monthly non-feed costs over the head count.
-    request.nonFeedCostPerHeadDay =
-        OperationalCostEngine::simulateCostOfGain(database.costs, 0.0, 1.0, 0.0).dailyNonFeedCostPerHead;
+    request.nonFeedCostPerHeadDay = OperationalCostEngine::dailyNonFeedCostPerHead(database.costs);
     herd.herd = RationPlanner::groupHerd(herdAnimals(database.animals), files.defaults, options.intakeFromClass);
     if (options.stockPath) {
         herd.stocks.emplace();

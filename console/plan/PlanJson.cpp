@@ -4,7 +4,7 @@
 
 #include "console/plan/PlanJson.h"
 
-#include "console/requirement/GrowthJson.h"
+#include "console/app/GrowthJson.h"
 #include "engines/planning/PlanNames.h"
 
 namespace Tarvello::console {

@@ -2,7 +2,7 @@
 
 #include "console/plan/PlanOptions.h"
 
-#include "console/formulate/FormulateOptions.h"
+#include "console/app/OptionValues.h"
 
 #include <cmath>
 #include <filesystem>

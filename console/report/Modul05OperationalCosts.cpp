@@ -1,6 +1,7 @@
 #include "console/app/ConsoleFormat.h"
 #include "console/app/DatabaseWarnings.h"
 #include "console/report/Modules.h"
+#include "engines/herd/Prices.h"
 #include "database/DatabaseManager.h"
 #include "engines/herd/OperationalCostEngine.h"
 
@@ -29,10 +30,7 @@ void runOperationalCostsDemo(DatabaseManager& db) {
     }
     const CostOfGainResult cog = OperationalCostEngine::simulateCostOfGain(
         config, DAILY_FEED_COST_PER_HEAD, ADG_KG_PER_DAY, SELLING_PRICE_PER_KG);
-    const double monthlyNonFeed = config.laborCostMonthly + config.fuelSolarMonthly +
-                                  config.electricityMonthly + config.waterSanitationMonthly +
-                                  config.vetMedicationMonthly +
-                                  config.maintenanceDepreciationMonthly + config.overheadMiscMonthly;
+    const double monthlyNonFeed = OperationalCostEngine::monthlyNonFeedCost(config);
 
     out << std::fixed << std::setprecision(0);
     out << "Total Biaya Non-Pakan Bulanan: Rp " << monthlyNonFeed << " / bulan\n";

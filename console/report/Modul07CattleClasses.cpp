@@ -1,5 +1,6 @@
 #include "console/app/ConsoleFormat.h"
 #include "console/report/Modules.h"
+#include "engines/herd/DemonstrationHerd.h"
 #include "engines/herd/CattleClassesEngine.h"
 
 #include <cstdint>
@@ -12,16 +13,6 @@
 namespace Tarvello {
 
 using namespace console;
-
-const std::map<std::string, int>& demonstrationHerd() {
-    static const std::map<std::string, int> herd = {
-        {"CLASS_BULL_FAT", 120},
-        {"CLASS_GROWER_MALE", 80},
-        {"CLASS_COW", 50},
-        {"CLASS_HEIFER", 30},
-    };
-    return herd;
-}
 
 void runCattleClassesAndDemandDemo(DatabaseManager&) {
     std::ostream& out = std::cout;

@@ -2,18 +2,13 @@
 // The nine report modules, in the order the console runs them. Each prints
 // its report to standard output and never stops the run.
 
-#include <map>
-#include <string>
+// The selling price, kept reachable here for callers not yet moved to
+// engines/herd/Prices.h.
+#include "engines/herd/Prices.h"
 
 namespace Tarvello {
 
 class DatabaseManager;
-
-// MODUL 5's selling price, rupiah per kg live weight; the plan's default.
-inline constexpr double SELLING_PRICE_PER_KG = 53000.0;
-
-// MODUL 7's herd: head count by management class id.
-const std::map<std::string, int>& demonstrationHerd();
 
 void runNutritionFormulationDemo(DatabaseManager& db);       // MODUL 1
 void runGeneticAlgorithmOptimization(DatabaseManager& db);   // MODUL 2

@@ -4,8 +4,8 @@
 #include "console/requirement/RequirementMode.h"
 
 #include "console/datafiles/AnimalDefaultsFile.h"
-#include "console/formulate/FormulateOptions.h"
-#include "console/requirement/GrowthJson.h"
+#include "console/app/OptionValues.h"
+#include "console/app/GrowthJson.h"
 
 #include <cerrno>
 #include <cmath>
@@ -141,7 +141,7 @@ int runRequirement(const RequirementOptions& options, std::ostream& out, std::os
     } else {
         // The shipped defaults' fallback, lifted to the animal's own weight
         // when it is already heavier.
-        const AnimalDefaultsRead defaults = parseAnimalDefaults(builtInAnimalDefaultsText());
+        const AnimalDefaultsRead defaults = loadAnimalDefaults(std::nullopt);
         a.animal.matureWeightKg = std::max(defaults.defaults.fallbackMatureWeightKg, options.weightKg);
         a.matureFromDefaults = true;
     }

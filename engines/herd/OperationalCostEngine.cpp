@@ -8,19 +8,24 @@ constexpr double MIN_ADG_KG_PER_DAY = 0.1;
 
 } // namespace
 
+double OperationalCostEngine::monthlyNonFeedCost(const OperationalCostConfig& config) {
+    return config.laborCostMonthly + config.fuelSolarMonthly + config.electricityMonthly +
+           config.waterSanitationMonthly + config.vetMedicationMonthly + config.maintenanceDepreciationMonthly +
+           config.overheadMiscMonthly;
+}
+
+double OperationalCostEngine::dailyNonFeedCostPerHead(const OperationalCostConfig& config) {
+    const int32_t population = config.cattlePopulation >= 1 ? config.cattlePopulation : 1;
+    return monthlyNonFeedCost(config) / (population * DAYS_PER_MONTH);
+}
+
 CostOfGainResult OperationalCostEngine::simulateCostOfGain(const OperationalCostConfig& config,
                                                            double dailyFeedCostPerHead,
                                                            double adgKgPerDay,
                                                            double sellingPricePerKg) {
-    const int32_t population = config.cattlePopulation >= 1 ? config.cattlePopulation : 1;
-    const double monthlyNonFeed = config.laborCostMonthly + config.fuelSolarMonthly +
-                                  config.electricityMonthly + config.waterSanitationMonthly +
-                                  config.vetMedicationMonthly +
-                                  config.maintenanceDepreciationMonthly + config.overheadMiscMonthly;
-
     CostOfGainResult result;
     result.dailyFeedCostPerHead = dailyFeedCostPerHead;
-    result.dailyNonFeedCostPerHead = monthlyNonFeed / (population * DAYS_PER_MONTH);
+    result.dailyNonFeedCostPerHead = dailyNonFeedCostPerHead(config);
     result.totalDailyCostPerHead = dailyFeedCostPerHead + result.dailyNonFeedCostPerHead;
     result.adgKgPerDay = adgKgPerDay;
 

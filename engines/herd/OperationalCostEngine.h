@@ -37,6 +37,14 @@ struct CostOfGainResult {
 
 class OperationalCostEngine {
 public:
+    // The seven monthly costs, added in their declared order.
+    static double monthlyNonFeedCost(const OperationalCostConfig& config);
+
+    // The monthly costs spread over the head count (at least 1) and a
+    // 30-day month: rupiah per head and day, the non-feed cost every
+    // caller charges.
+    static double dailyNonFeedCostPerHead(const OperationalCostConfig& config);
+
     // Never fails. A population below 1 counts as 1 head; a month is 30
     // days. The gain used for the per-kg costs and the revenue is at least
     // 0.1 kg/day (0.1 also for NaN). Break-even gain is 0 for a price of 0

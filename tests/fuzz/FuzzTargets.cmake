@@ -12,6 +12,7 @@ function(tarvello_fuzz_parts stem sources_var libs_var)
   elseif(stem STREQUAL "ration_limits_fuzz")
     find_package(nlohmann_json 3 REQUIRED)
     set(sources ${PROJECT_SOURCE_DIR}/console/datafiles/RationLimits.cpp ${PROJECT_SOURCE_DIR}/console/datafiles/StrictJson.cpp
+        ${PROJECT_SOURCE_DIR}/console/datafiles/DataFile.cpp
         ${PROJECT_SOURCE_DIR}/engines/feed/RationVocabulary.cpp)
     list(APPEND libs nlohmann_json::nlohmann_json)
   endif()

@@ -43,7 +43,7 @@ TEST(StockFile, BadFilesAreRefusedNamingTheLineOrKey) {
         {"negative price", "{\"feed_bis_pkc\": {\"available_kg\": 10, \"price\": -2}}", "price"},
         {"NaN as text", "{\"feed_bis_pkc\": {\"available_kg\": \"NaN\"}}", "available_kg"},
         {"NaN bare", "{\"feed_bis_pkc\": {\"available_kg\": NaN}}", "baris 1"},
-        {"beyond a double", "{\"feed_bis_pkc\": {\"available_kg\": 1e400}}", "JSON"},
+        {"beyond a double", "{\"feed_bis_pkc\": {\"available_kg\": 1e400}}", "1e400"},
         {"minimum above available", "{\"feed_bis_pkc\": {\"available_kg\": 10,\n \"min_use_kg\": 20}}", "baris 2"},
         {"unknown key", "{\"feed_bis_pkc\": {\"available_kg\": 10, \"availabel\": 3}}", "availabel"},
         {"key twice", "{\"feed_bis_pkc\": {\"available_kg\": 10},\n\"feed_bis_pkc\": {\"available_kg\": 20}}", "baris 2"},

@@ -52,13 +52,13 @@ TEST_F(HostileInput, LimitsPathsThatAreNoRegularFileAreRefused) {
         {"/dev/urandom", "sebuah perangkat"},
         {fifo, "sebuah FIFO"},
         {big, "lebih besar dari 1024 KiB"},
-        {dir.file("tidak-ada.json"), "tidak dapat dibaca"},
+        {dir.file("tidak-ada.json"), "tidak ada"},
     };
     for (const Case& c : cases) {
         // The runner waits for the program; a hang would show as a timeout.
         const RunResult result = run({"--limits", c.path});
         EXPECT_EQ(result.status, 2) << c.path;
-        EXPECT_NE(result.err.find("Galat: berkas batas " + c.path + ": " + c.said), std::string::npos)
+        EXPECT_NE(result.err.find("Galat: berkas batas " + c.path + " tidak dapat dibaca: " + c.said), std::string::npos)
             << c.path << ": " << result.err;
         EXPECT_EQ(result.out, "") << c.path;
     }

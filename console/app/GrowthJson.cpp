@@ -1,4 +1,4 @@
-#include "console/requirement/GrowthJson.h"
+#include "console/app/GrowthJson.h"
 
 namespace Tarvello::console {
 

@@ -1,0 +1,93 @@
+// Every data file the console reads goes through one reader: the same bad
+// file is refused by each file's loader the same way, with a message that
+// names the file and the reason, and the program goes on to say so.
+
+#include "console/datafiles/AnimalDefaultsFile.h"
+#include "console/datafiles/DataFile.h"
+#include "console/datafiles/FeedTags.h"
+#include "console/datafiles/NutrientVariabilityFile.h"
+#include "console/datafiles/RationLimits.h"
+#include "console/datafiles/StockFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace Tarvello::console {
+namespace {
+
+struct DataFileKind {
+    const char* kind;     // as its messages name it
+    const char* shipped;  // the repository's file of this kind
+    std::function<DataFileRead(const std::string& path)> load;
+};
+
+const DataFileKind KINDS[] = {
+    {"berkas batas", "data/ration-limits.json", [](const std::string& p) { return DataFileRead(loadRationLimits(p)); }},
+    {"berkas stok", "data/stock-example.json", [](const std::string& p) { return DataFileRead(loadStockFile(p)); }},
+    {"berkas sebaran", "data/nutrient-variability.json",
+     [](const std::string& p) { return DataFileRead(loadNutrientVariability(p)); }},
+    {"berkas data ternak", "data/animal-defaults.json",
+     [](const std::string& p) { return DataFileRead(loadAnimalDefaults(p)); }},
+    {"berkas tag pakan", "data/feed-tags.json", [](const std::string& p) { return DataFileRead(loadFeedTags(p)); }},
+};
+
+// An empty object padded with blanks to `bytes`: valid for every kind.
+std::string paddedObject(std::size_t bytes) { return "{" + std::string(bytes - 2, ' ') + "}"; }
+
+struct BadFile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;  // a part of the message after the file's name
+};
+
+void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const BadFile BAD_FILES[] = {
+    {"a key written twice", [](const std::string& p) { write(p, "{\"note\": \"a\",\n\"note\": \"b\"}"); },
+     ": kunci ganda \"note\" (baris 2)"},
+    {"a number beyond a double", [](const std::string& p) { write(p, "{\n\"note\": 1e400}"); },
+     ": angka di luar jangkauan double: 1e400 (baris 2)"},
+    {"a root that is not an object", [](const std::string& p) { write(p, "[1, 2]"); }, ": isinya harus berupa objek JSON"},
+    {"broken JSON", [](const std::string& p) { write(p, "{\n\"note\": }"); }, ": JSON tidak valid pada baris 2"},
+    {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, " tidak dapat dibaca: sebuah FIFO"},
+    {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, " tidak dapat dibaca: sebuah direktori"},
+    {"no file", [](const std::string&) {}, " tidak dapat dibaca: tidak ada"},
+    {"a file past the cap", [](const std::string& p) { write(p, paddedObject(MAX_DATA_FILE_BYTES + 1)); },
+     " tidak dapat dibaca: lebih besar dari 1024 KiB"},
+};
+
+TEST(DataFiles, EveryKindRefusesEveryBadFileNamingTheFileAndTheReason) {
+    for (const DataFileKind& kind : KINDS) {
+        for (const BadFile& bad : BAD_FILES) {
+            const test::TempDir dir;
+            const std::string path = dir.file("data.json");
+            bad.make(path);
+            const DataFileRead read = kind.load(path);
+            const std::string label = std::string(kind.kind) + ", " + bad.name;
+            EXPECT_FALSE(read.ok) << label;
+            EXPECT_EQ(read.error.find(std::string(kind.kind) + " " + path + bad.reason), 0u) << label << ": " << read.error;
+        }
+    }
+}
+
+TEST(DataFiles, EveryKindReadsItsShippedFileAndAFileAtTheCap) {
+    for (const DataFileKind& kind : KINDS) {
+        const DataFileRead shipped = kind.load(test::sourcePath(kind.shipped).string());
+        EXPECT_TRUE(shipped.ok) << kind.kind << ": " << shipped.error;
+        EXPECT_EQ(shipped.text, test::readFile(test::sourcePath(kind.shipped))) << kind.kind;
+
+        const test::TempDir dir;
+        write(dir.file("full.json"), paddedObject(MAX_DATA_FILE_BYTES));
+        const DataFileRead full = kind.load(dir.file("full.json"));
+        EXPECT_TRUE(full.ok) << kind.kind << ": " << full.error;
+    }
+}
+
+} // namespace
+} // namespace Tarvello::console
