@@ -8,20 +8,14 @@
 
 #include "engines/planning/BasisSystem.h"
 
+#include "lp/Support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace Tarvello::planning {
 namespace {
-
-// a . x over the indices where x may be non-zero: a sum from 0 is the same
-// without its zero terms, so only `support` is visited, in order.
-double dotOver(const std::vector<Index>& support, const double* a, const double* x) {
-    double sum = 0.0;
-    for (Index j : support) sum += a[j] * x[j];
-    return sum;
-}
 
 // Within [lo, hi], at the solver's primal tolerance: absolute for a
 // column's value, relative to its size for a row's activity.
@@ -106,13 +100,15 @@ void BasisSystem::movingSlots(const MovingRows& moving) {
 // The slopes of x, of the rows and of the cost along each moving bound: a
 // tight row moves with its slot unless it sits at an upper bound that stays
 // (only the NEm row, an equality, moves both). dx is 0 off the basic
-// columns, and x0_ mostly 0, so their sums run over their supports.
+// columns, and x0_ mostly 0, so their sums run over their supports
+// (lp::Support).
 void BasisSystem::slopes(const std::vector<double>& cost) {
     const Index slots = b0_.size(), k = basic_.size();
     dx_.assign(slots * n_, 0.0);
     dr_.assign(slots * m_, 0.0);
     dcost_.assign(slots, 0.0);
-    std::vector<double> rhs;
+    std::vector<double> rhs, dx;
+    lp::Support support;
     for (Index s = 0; s < slots; ++s) {
         rhs.assign(k, 0.0);
         bool moves = false;
@@ -124,18 +120,18 @@ void BasisSystem::slopes(const std::vector<double>& cost) {
             }
         }
         if (!moves) continue;
-        double* dx = &dx_[s * n_];
         lu_.solveInPlace(rhs);
+        dx.assign(n_, 0.0);
         for (Index c = 0; c < k; ++c) dx[basic_[c]] = rhs[c];
-        for (Index i = 0; i < m_; ++i) dr_[s * m_ + i] = dotOver(basic_, rowOf(i), dx);
-        dcost_[s] = dotOver(basic_, cost.data(), dx);
+        std::copy(dx.begin(), dx.end(), dx_.begin() + static_cast<std::ptrdiff_t>(s * n_));
+        support.of(dx);
+        for (Index i = 0; i < m_; ++i) dr_[s * m_ + i] = support.dot(rowOf(i), dx);
+        dcost_[s] = support.dot(cost.data(), dx);
     }
-    std::vector<Index> support;
-    for (Index j = 0; j < n_; ++j)
-        if (x0_[j] != 0.0) support.push_back(j);
-    cost0_ = dotOver(support, cost.data(), x0_.data());
+    support.of(x0_);
+    cost0_ = support.dot(cost.data(), x0_);
     r0_.assign(m_, 0.0);
-    for (Index i = 0; i < m_; ++i) r0_[i] = dotOver(support, rowOf(i), x0_.data());
+    for (Index i = 0; i < m_; ++i) r0_[i] = support.dot(rowOf(i), x0_);
 }
 
 bool BasisSystem::feasibleAt(const std::vector<double>& b) const {

@@ -1,12 +1,13 @@
 // The plan under margins. The plan on means comes first: the margin's cost
 // is measured against it, and at 0.5 or without a spread it is the plan.
 // Under margins the cost at a density is a cone programme (SafetyMargin.h),
-// solved by cuts at that density: cut every cone row the LP's ration
-// violates and re-solve from the last basis, until none is violated by more
-// than its tolerance, at most MAX_CUT_ROUNDS times (Kelley, The
-// cutting-plane method for solving convex programs, 1960). A cut holds for
-// every ration that meets its cone row, whatever the density, so the cuts
-// found at one density serve the next and later densities need few rounds.
+// solved by cuts at that density (MarginCuts, the loop the formulator runs
+// too): cut every cone row the LP's ration violates and re-solve from the
+// last basis, until none is violated by more than its tolerance, at most
+// MAX_CUT_ROUNDS times (Kelley, The cutting-plane method for solving convex
+// programs, 1960). A cut holds for every ration that meets its cone row,
+// whatever the density, so the cuts found at one density serve the next and
+// later densities need few rounds.
 // The density is searched over the plan's range on means (margins only
 // narrow it) on PIECE_SAMPLES steps and a golden-section refinement, on one
 // live LP; the chosen density is solved once more on an LP built afresh
@@ -15,6 +16,7 @@
 
 #include "engines/planning/MarginSearch.h"
 
+#include "engines/formulation/MarginCuts.h"
 #include "engines/planning/DensityWalk.h"
 #include "engines/planning/PenLp.h"
 #include "engines/planning/PlanExplanation.h"
@@ -133,23 +135,6 @@ private:
     PenLp layout_;
 };
 
-// The cone rows' worst violation by the ration and whether all are within
-// their tolerance, into e; the rows that want a cut.
-std::vector<std::size_t> checkCones(const std::vector<ConeRow>& cones, const std::vector<double>& share, Eval& e) {
-    std::vector<std::size_t> wanted;
-    e.worst = 0.0;
-    e.settled = true;
-    for (std::size_t m = 0; m < cones.size(); ++m) {
-        if (!cones[m].withMargin()) continue;
-        const double violation = -SafetyMargin::slack(cones[m], share);
-        const double tolerance = SafetyMargin::tolerance(cones[m], share);
-        e.worst = std::max(e.worst, violation);
-        e.settled = e.settled && violation <= tolerance;
-        if (violation > 1e-3 * tolerance) wanted.push_back(m);
-    }
-    return wanted;
-}
-
 MarginSetup marginSetup(const PlanRequest& request) {
     MarginSetup setup;
     setup.z = SafetyMargin::zOf(*request.confidence);
@@ -249,32 +234,46 @@ private:
     std::optional<LiveCutLp> live_;  // built at the first density searched
 };
 
-// The one cut loop: solve, cut the rows the ration violates, re-solve, until
-// settled, out of rounds, or the ration no longer moves (it would not settle
-// further).
+// Solve, then the shared cut loop (MarginCuts) on the same LP: cut the rows
+// the ration violates and re-solve, until settled, out of rounds, or the
+// ration no longer moves (it would not settle further). The cuts also go to
+// the setup's pool, for the later densities and the final LP.
 template <typename CutLp>
 Eval MarginSearch::cutLoop(CutLp& lp, double c) {
     Eval e;
-    std::vector<double> last;
-    for (;;) {
+    e.lp = lp.solve();
+    ++solves_;
+    if (!e.lp.feasible) return e;
+    const std::vector<ConeRow> cones = lp.cones();
+    if (setup_.cuts.size() < cones.size()) setup_.cuts.resize(cones.size());
+    std::vector<double> share = lp.layout().shares(e.lp.solution, request_.feeds.size());
+    MarginCutHooks hooks;
+    hooks.ration = [&] { return share; };
+    hooks.addCut = [&](std::size_t m, const std::vector<double>& cut) {
+        lp.addCut(m, cones[m], cut);
+        setup_.cuts[m].push_back(cut);
+    };
+    hooks.resolve = [&] {
         e.lp = lp.solve();
         ++solves_;
-        if (!e.lp.feasible) return e;
-        const std::vector<double> share = lp.layout().shares(e.lp.solution, request_.feeds.size());
-        const std::vector<ConeRow> cones = lp.cones();
-        const std::vector<std::size_t> wanted = checkCones(cones, share, e);
-        if (e.settled || e.rounds == LeastCostFormulator::MAX_CUT_ROUNDS || share == last) break;
-        last = share;
-        if (setup_.cuts.size() < cones.size()) setup_.cuts.resize(cones.size());
-        for (std::size_t m : wanted) {
-            std::vector<double> cut = SafetyMargin::tangentCut(cones[m], share);
-            lp.addCut(m, cones[m], cut);
-            setup_.cuts[m].push_back(std::move(cut));
-            ++report_.cuts;
-        }
-        ++e.rounds;
-        ++report_.cutRounds;
-    }
+        if (!e.lp.feasible) return CutSolve::Stopped;
+        std::vector<double> next = lp.layout().shares(e.lp.solution, request_.feeds.size());
+        const bool unmoved = next == share;
+        share = std::move(next);
+        return unmoved ? CutSolve::Unmoved : CutSolve::Moved;
+    };
+    MarginCutOptions options;
+    options.maxRounds = LeastCostFormulator::MAX_CUT_ROUNDS;
+    options.untilSettled = true;
+    options.midpointCuts = false;
+    options.violationPerKgDm = false;
+    const MarginCutOutcome outcome = MarginCuts::run(cones, hooks, options);
+    report_.cuts += outcome.cuts;
+    report_.cutRounds += outcome.rounds;
+    if (outcome.stopped) return e;
+    e.rounds = outcome.rounds;
+    e.settled = outcome.settled;
+    e.worst = outcome.worstViolation;
     e.ok = true;
     e.objective = RationPlanner::penObjective(request_, groups_, c, e.lp.costPerKgDm);
     return e;
