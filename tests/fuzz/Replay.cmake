@@ -28,21 +28,25 @@ endif()
 configure_file(${TARVELLO_FDP_INCLUDE}/fuzzer/FuzzedDataProvider.h
                ${CMAKE_CURRENT_BINARY_DIR}/fuzz-replay-include/fuzzer/FuzzedDataProvider.h COPYONLY)
 
+# The driver is compiled once for all of them; the project modules a target
+# takes are the build's own objects, linked in, not compiled again.
+add_library(tarvello_fuzz_replay_main OBJECT ${fuzz_dir}/ReplayMain.cpp)
 file(GLOB replay_sources CONFIGURE_DEPENDS ${fuzz_dir}/*_fuzz.cpp)
 foreach(source IN LISTS replay_sources)
   get_filename_component(stem ${source} NAME_WE)
-  tarvello_fuzz_parts(${stem} parts libs)
+  tarvello_fuzz_parts(${stem} modules parts libs)
   set(target ${stem}_replay)
-  add_executable(${target} ${source} ${parts} ${fuzz_dir}/ReplayMain.cpp)
+  add_executable(${target} ${source} ${parts})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_include_directories(${target} SYSTEM PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/fuzz-replay-include)
-  target_link_libraries(${target} PRIVATE ${libs})
+  target_link_libraries(${target} PRIVATE tarvello_fuzz_replay_main ${modules} ${libs})
   add_test(NAME fuzz_replay_${stem} COMMAND ${target} ${fuzz_dir}/corpus/${stem})
 endforeach()
 
 # The replay finds a planted crashing seed: a target that traps on one input,
 # replayed over a folder holding it, must fail and name the seed.
-add_executable(planted_fault_replay ${fuzz_dir}/replay/planted_fault_target.cpp ${fuzz_dir}/ReplayMain.cpp)
+add_executable(planted_fault_replay ${fuzz_dir}/replay/planted_fault_target.cpp)
 target_include_directories(planted_fault_replay PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(planted_fault_replay PRIVATE tarvello_fuzz_replay_main)
 add_test(NAME fuzz_replay_finds_a_planted_crash
          COMMAND ${fuzz_dir}/replay/planted_fault_test.sh $<TARGET_FILE:planted_fault_replay>)
