@@ -250,7 +250,7 @@ int runFormulationMode(const Invocation& invocation, std::ostream& out, std::ost
     if (options.htmlPath) {
         std::string error;
         htmlFile.emplace(*options.htmlPath);
-        std::vector<std::string> inputs = {resolveDatabasePath(options.databasePath)};
+        std::vector<std::string> inputs = {databaseFileOf(resolveDatabasePath(options.databasePath))};
         if (options.limitsPath) inputs.push_back(*options.limitsPath);
         if (!prepareReport(*htmlFile, *options.htmlPath, inputs, library, error)) {
             err << "Galat: --html: " << error << '\n';

@@ -42,7 +42,7 @@ struct PlanOutputs {
 
 // The run's input files, which no output may be renamed over.
 std::vector<std::string> runInputs(const PlanOptions& options) {
-    std::vector<std::string> inputs = {resolveDatabasePath(options.dbPath)};
+    std::vector<std::string> inputs = {databaseFileOf(resolveDatabasePath(options.dbPath))};
     for (const std::optional<std::string>& input : {options.limitsPath, options.animalsPath, options.stockPath})
         if (input) inputs.push_back(*input);
     return inputs;

@@ -55,9 +55,10 @@ std::string readAmount(PlanOptions& o, const std::string& arg, const std::string
         if (!kg || *kg <= 0.0) return "--scale-step harus kelipatan 0.1 kg (mis. 0.1, 0.5, 1, 5)";
         o.scaleStep = *kg;
     } else if (arg == "--days") {
-        const std::optional<double> n = parseNumber(value);
-        if (!n || *n < 1 || *n != std::floor(*n) || *n > 3660) return "--days harus bilangan bulat 1 sampai 3660";
-        o.days = *n;
+        // Decimal digits only, as for every count: "0x1E" or " 30" is no day count.
+        const std::optional<std::size_t> n = parseCount(value, 3660);
+        if (!n || *n < 1) return "--days harus bilangan bulat 1 sampai 3660";
+        o.days = static_cast<double>(*n);
     } else if (arg == "--feeds") {
         const std::optional<std::size_t> n = parseCount(value, 1000000000);
         if (!n || *n < 1) return "--feeds harus bilangan bulat positif";

@@ -83,6 +83,26 @@ TEST_F(OutputFiles, NoRegularFileIsRefusedBeforeAnyWorkAndLeftAsItWas) {
     EXPECT_EQ(readFile(dir.file("kept.txt")), "kept");
 }
 
+// The database named as an SQLite URI is still the run's input: no report
+// is renamed over it.
+TEST_F(OutputFiles, ReportNeverReplacesTheDatabaseNamedByUri) {
+    const std::string before = readFile(db);
+    const std::vector<std::vector<std::string>> runs = {
+        {"--formulate", "--html", db},
+        {"--plan", "--limits", LIMITS, "--stock", STOCKS, "--mixer", "2000", "--csv", db},
+        {"--plan", "--html", db},
+    };
+    for (const std::string& uri : {"file:" + db + "?mode=ro", "file:" + db, "file://" + db}) {
+        for (std::vector<std::string> args : runs) {
+            args.insert(args.begin(), {"--db", uri});
+            const RunResult result = runConsole(args, dir.path());
+            EXPECT_EQ(result.status, 2) << uri << " " << args[2] << ": " << result.err;
+            EXPECT_NE(result.err.find("berkas laporan sama dengan berkas masukan"), std::string::npos) << result.err;
+        }
+    }
+    EXPECT_EQ(readFile(db), before);
+}
+
 TEST_F(OutputFiles, DashWritesTheReportToStandardOutput) {
     const RunResult plain = run({"--formulate", "--limits", LIMITS});
     const RunResult both = run({"--formulate", "--limits", LIMITS, "--html", "-"});

@@ -108,7 +108,9 @@ TEST_F(PlanStocksTest, BadStockFilesAndOptionsAreUsageErrors) {
         EXPECT_NE(result.err.find(c.mustName), std::string::npos) << c.name << ": " << result.err;
     }
     EXPECT_EQ(run({"--stock", dir.file("tidak-ada.json")}).status, 2);
-    EXPECT_EQ(run({"--stock", EXAMPLE, "--days", "0"}).status, 2);
+    // A day count is plain decimal digits, as every count.
+    for (const char* days : {"0", "0x1E", " 30", "30 ", "3e1", "+30", "30.0", "3661"})
+        EXPECT_EQ(run({"--stock", EXAMPLE, "--days", days}).status, 2) << "--days '" << days << "'";
     EXPECT_EQ(run({"--days", "30"}).status, 2);
 }
 
