@@ -106,17 +106,11 @@ TEST_F(HerdRegister, EmptyBatchSucceedsAndLeavesNoTransactionOpen) {
               std::vector<std::string>{"1"});
 }
 
-// The third animal's identifier is already taken: the two rows before it
-// must not stay behind.
+// The register refuses the third animal: the two rows before it must not
+// stay behind.
 TEST_F(HerdRegister, BatchWithRejectedRowStoresNothing) {
-    const int64_t now = nowSeconds();
-    std::string taken = CATTLE_COLUMNS;
-    for (int64_t s = now; s <= now + 30; ++s) {
-        if (s > now) taken += ", ";
-        taken += animalRow("cat_cpp_CLASH_" + std::to_string(s) + "_3", "OLD-" + std::to_string(s), "'Kandang Z'",
-                           "'FATTENING'");
-    }
-    execSql(path, taken + ";");
+    execSql(path, "CREATE TRIGGER refuse_third BEFORE INSERT ON cattle WHEN NEW.id LIKE 'cat\\_cpp\\_CLASH\\_%\\_3' "
+                  "ESCAPE '\\' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const std::string table = cattleTable();
 
     EXPECT_FALSE(db.populatePenWithClasses("Kandang B3", "CLASH", 5, 480.0));
@@ -124,7 +118,9 @@ TEST_F(HerdRegister, BatchWithRejectedRowStoresNothing) {
     EXPECT_TRUE(db.populatePenWithClasses("Kandang B3", "OTHER", 2, 480.0)) << "no transaction is left open";
 }
 
-TEST_F(HerdRegister, SameBatchTwiceInOneSecondFailsTheSecond) {
+// The same batch twice in one second: both are kept, the second's animals
+// under "_2" after their ids.
+TEST_F(HerdRegister, SameBatchTwiceInOneSecondKeepsBoth) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::string classId = "DUP" + std::to_string(attempt);
         const int64_t before = nowSeconds();
@@ -132,9 +128,11 @@ TEST_F(HerdRegister, SameBatchTwiceInOneSecondFailsTheSecond) {
         const bool second = db.populatePenWithClasses("Kandang B3", classId, 5, 480.0);
         if (nowSeconds() != before) continue; // the second may have had a clock of its own
         EXPECT_TRUE(first);
-        EXPECT_FALSE(second);
+        EXPECT_TRUE(second);
         EXPECT_EQ(rows("SELECT COUNT(*) FROM cattle WHERE id LIKE 'cat_cpp_" + classId + "_%';"),
-                  std::vector<std::string>{"5"});
+                  std::vector<std::string>{"10"});
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM cattle WHERE id LIKE 'cat_cpp_" + classId + "_%_2';"),
+                  std::vector<std::string>{"6"}) << "five suffixed ids and the second animal's own";
         return;
     }
     ADD_FAILURE() << "the clock's second changed during every attempt";

@@ -222,9 +222,9 @@ TEST_F(DemoCopy, DamagedPagesAreReportedNotShownAsAnEmptyFarm) {
 // file passes the integrity check, every batch is whole, every sale row has
 // its sold animal and every sold batch animal its sale row, and no employee
 // keeps the demonstration role. A batch's five animals share one
-// entry_date_ms and end their ids in 1 to 5; two whole batches registered
-// within one second share the date too, so a date must hold each ending
-// equally often.
+// entry_date_ms and number their ids 1 to 5 after the second; two whole
+// batches registered within one second share the date too (the later with
+// "_2" after each id), so a date must hold each number equally often.
 TEST_F(DemoCopy, KilledRunsNeverLeaveDamageOrHalfABatch) {
     const BoundedRun whole = runConsoleOn(path, dir);
     ASSERT_FALSE(whole.timedOut);
@@ -242,7 +242,8 @@ TEST_F(DemoCopy, KilledRunsNeverLeaveDamageOrHalfABatch) {
     execSql(path, "SELECT COUNT(*) FROM cattle;");
 
     EXPECT_EQ(queryRows(path, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
-    EXPECT_EQ(queryRows(path, "SELECT entry_date_ms FROM (SELECT entry_date_ms, substr(id, length(id)) AS ending, "
+    EXPECT_EQ(queryRows(path, "SELECT entry_date_ms FROM (SELECT entry_date_ms, substr(id, instr(id, '_' || (entry_date_ms / 1000) || "
+                              "'_') + length('_' || (entry_date_ms / 1000) || '_'), 1) AS ending, "
                               "COUNT(*) AS n FROM cattle WHERE id LIKE 'cat_cpp_%' GROUP BY entry_date_ms, ending) "
                               "GROUP BY entry_date_ms HAVING COUNT(*) <> 5 OR MIN(n) <> MAX(n);"),
               std::vector<std::string>{});
