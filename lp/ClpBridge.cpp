@@ -177,4 +177,15 @@ std::vector<double> provenRay(ClpSimplex& simplex, const Model& model, const Tol
     return {};
 }
 
+void makeRoom(Solution& out, const Model& model) {
+    const auto n = static_cast<std::size_t>(model.columns());
+    const auto m = static_cast<std::size_t>(model.rows());
+    out.x.resize(n);
+    out.rowDual.resize(m);
+    out.reducedCost.resize(n);
+    out.rowActivity.resize(m);
+    out.basis.columns.resize(n);
+    out.basis.rows.resize(m);
+}
+
 } // namespace Tarvello::lp::clp

@@ -31,6 +31,10 @@ double bound(double value);
 // The whole model into an empty simplex.
 void load(ClpSimplex& simplex, const Model& model, const LoadOptions& options);
 
+// Room for an answer of the model's shape, taken before Clp runs so that
+// nothing of ours needs memory while a model is alive.
+void makeRoom(Solution& out, const Model& model);
+
 // The model's rows from simplex.numberRows() on, all in one call, each
 // starting basic. Every number must have passed checkModel.
 void addPendingRows(ClpSimplex& simplex, const Model& model);

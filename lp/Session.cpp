@@ -184,15 +184,7 @@ void Session::prepareLive() {
 Session::LiveStop Session::solveLive(Solution& out) {
     LiveStop stop;
     try {
-        // Room for the answer before Clp runs.
-        const auto n = static_cast<std::size_t>(model_.columns());
-        const auto m = static_cast<std::size_t>(model_.rows());
-        out.x.resize(n);
-        out.rowDual.resize(m);
-        out.reducedCost.resize(n);
-        out.rowActivity.resize(m);
-        out.basis.columns.resize(n);
-        out.basis.rows.resize(m);
+        clp::makeRoom(out, model_);
         prepareLive();
         ClpSimplex& simplex = live_->simplex;
         simplex.dual(0, KEEP_WORK_AREAS);

@@ -23,19 +23,6 @@ namespace Tarvello::lp {
 
 namespace {
 
-// Room for an answer of the model's shape, taken before Clp runs so that
-// nothing of ours needs memory while a model is alive.
-void makeRoom(Solution& out, const Model& model) {
-    const auto n = static_cast<std::size_t>(model.columns());
-    const auto m = static_cast<std::size_t>(model.rows());
-    out.x.resize(n);
-    out.rowDual.resize(m);
-    out.reducedCost.resize(n);
-    out.rowActivity.resize(m);
-    out.basis.columns.resize(n);
-    out.basis.rows.resize(m);
-}
-
 // What only an Optimal answer carries.
 void clearAnswer(Solution& out) {
     out.x.clear();
@@ -72,7 +59,7 @@ Solution runLadder(const Model& model, const SolveOptions& options) {
     Solution out;
     ClpSimplex* live = nullptr;
     try {
-        makeRoom(out, model);
+        clp::makeRoom(out, model);
         const bool warm = options.warmStart != nullptr && !options.warmStart->empty();
         std::string failures;
         for (Method method : options.ladder) {
