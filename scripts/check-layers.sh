@@ -21,7 +21,7 @@ rules=(
   "console/app: console/app database engines"
   "console/report: console/report console/app database engines"
   "console/datafiles: console/datafiles engines"
-  "console/html: console/html engines"
+  "console/html: console/html console/app engines"
   "console/formulate: console/formulate console/app console/datafiles console/html database engines"
   "console/requirement: console/requirement console/app console/datafiles console/html database engines"
   "console/plan: console/plan console/app console/datafiles console/html database engines"

@@ -1,5 +1,7 @@
 #include "console/formulate/FormulateJson.h"
 
+#include "console/app/TerminalText.h"
+
 #include "engines/feed/RationVocabulary.h"
 
 #include <algorithm>
@@ -107,7 +109,7 @@ nlohmann::ordered_json formulationJson(const FormulationResult& r, const SweepRe
 }
 
 std::string formulationJsonText(const nlohmann::ordered_json& document) {
-    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return jsonControlsEscaped(document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 } // namespace Tarvello::console

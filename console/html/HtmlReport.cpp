@@ -2,6 +2,8 @@
 
 #include "console/html/ChartLibrary.h"
 
+#include "console/app/TerminalText.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -125,7 +127,9 @@ void writeTable(std::ostringstream& html, const HtmlTable& table) {
 
 } // namespace
 
-std::string escapeHtml(std::string_view text) {
+std::string escapeHtml(std::string_view raw) {
+    // Controls visible and broken bytes replaced first, as in the CSV.
+    const std::string text = fileText(raw);
     std::string escaped;
     escaped.reserve(text.size());
     for (const char c : text) {
@@ -142,7 +146,8 @@ std::string escapeHtml(std::string_view text) {
 }
 
 std::string scriptJson(const nlohmann::ordered_json& value) {
-    const std::string text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string text =
+        jsonControlsEscaped(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     std::string escaped;
     escaped.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

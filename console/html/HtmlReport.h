@@ -56,6 +56,8 @@ struct HtmlDocument {
 
 std::string renderHtml(const HtmlDocument& document, const std::vector<ChartScript>& library);
 
+// Text as HTML text: markup characters escaped, controls written as
+// "\xNN" and bytes that are not UTF-8 as U+FFFD, as in the CSV.
 std::string escapeHtml(std::string_view text);
 
 // The name that writes a report to standard output instead of a file.

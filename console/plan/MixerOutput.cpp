@@ -113,7 +113,10 @@ std::string shortClassLabel(LoadingClass c) {
     return "";
 }
 
-std::string csvField(const std::string& text) {
+// A field made safe to print first (controls visible, broken bytes as
+// U+FFFD), so the file is valid UTF-8 whatever the catalogue holds.
+std::string csvField(const std::string& raw) {
+    const std::string text = fileText(raw);
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (const char c : text) {

@@ -114,7 +114,7 @@ void writeDocument(const PlanOptions& options, const std::string& database, cons
             for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
         }
         // Names from the database need not be valid UTF-8.
-        out << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+        out << jsonControlsEscaped(doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << '\n';
         return;
     }
     // Pen, class, breed and feed names come from the database; the report
