@@ -152,9 +152,9 @@ echo "== unpacked (at ${SECONDS} s)"
 # As any user: unpack all four into one tree, as an install would lay them.
 root="$scratch/root"
 for p in "${packages[@]}"; do dpkg-deb -x "${deb[$p]}" "$root"; done
-for spec in "libnolvaris_core.so.$core_version libnolvaris_core.so.$core_major" \
+for pair in "libnolvaris_core.so.$core_version libnolvaris_core.so.$core_major" \
             "libnolvaris_exact.so.$exact_version libnolvaris_exact.so.$exact_major"; do
-  set -- $spec
+  set -- $pair
   soname="$(readelf -d "$root/$lib/$1" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
   [ "$soname" = "$2" ] || fail "$1: soname $soname"
 done
