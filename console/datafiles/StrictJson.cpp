@@ -20,30 +20,53 @@ std::string lineOfKey(const std::string& text, const std::string& key, std::size
     return at == std::string::npos ? std::string() : " (baris " + std::to_string(lineAt(text, at)) + ")";
 }
 
-StrictJsonRead parseStrictJson(const std::string& text) {
-    using nlohmann::json;
-    StrictJsonRead read;
-    // The keys of every object still open, innermost last.
-    std::vector<std::set<std::string>> open;
+namespace {
+
+using nlohmann::json;
+
+// Finds the first key written twice in one object, in a SAX pass of its own:
+// nlohmann 3.11's parse with a callback rescans an object's members at the
+// end of each member that is itself an object, which is quadratic in the
+// members (a 60,000-animal stages file took 24 s; fixed upstream in
+// nlohmann/json pull request 5457).
+class DuplicateKeys final : public nlohmann::json_sax<json> {
+public:
     std::string duplicate;
-    const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start: open.emplace_back(); break;
-        case json::parse_event_t::object_end:
-            if (!open.empty()) open.pop_back();
-            break;
-        case json::parse_event_t::key:
-            if (!open.empty() && parsed.is_string() && !open.back().insert(parsed.get<std::string>()).second &&
-                duplicate.empty()) {
-                duplicate = parsed.get<std::string>();
-            }
-            break;
-        default: break;
-        }
+
+    bool start_object(std::size_t) override {
+        open_.emplace_back();
         return true;
-    };
+    }
+    bool end_object() override {
+        open_.pop_back();
+        return true;
+    }
+    bool key(string_t& key) override {
+        if (!open_.back().insert(key).second) duplicate = key;
+        return duplicate.empty();
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // The keys of every object still open, innermost last.
+    std::vector<std::set<std::string>> open_;
+};
+
+} // namespace
+
+StrictJsonRead parseStrictJson(const std::string& text) {
+    StrictJsonRead read;
     try {
-        read.document = json::parse(text, watch);
+        read.document = json::parse(text);
     } catch (const json::parse_error& e) {
         read.error = "JSON tidak valid pada baris " + std::to_string(lineAt(text, e.byte > 0 ? e.byte - 1 : 0)) +
                      ": " + e.what();
@@ -61,6 +84,10 @@ StrictJsonRead parseStrictJson(const std::string& text) {
         read.error = std::string("JSON tidak valid: ") + e.what();
         return read;
     }
+    // The text parsed whole, so the second pass sees only well-formed JSON.
+    DuplicateKeys keys;
+    json::sax_parse(text, &keys);
+    const std::string& duplicate = keys.duplicate;
     if (!duplicate.empty()) {
         // The second place it is written is the one to mend.
         const std::size_t first = keyOffset(text, duplicate);

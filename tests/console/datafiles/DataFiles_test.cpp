@@ -8,6 +8,7 @@
 #include "console/datafiles/NutrientVariabilityFile.h"
 #include "console/datafiles/RationLimits.h"
 #include "console/datafiles/StockFile.h"
+#include "console/datafiles/StrictJson.h"
 #include "tests/support/ConsoleSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,6 +65,30 @@ const BadFile BAD_FILES[] = {
     {"a file past the cap", [](const std::string& p) { write(p, paddedObject(MAX_DATA_FILE_BYTES + 1)); },
      " tidak dapat dibaca: lebih besar dari 1024 KiB"},
 };
+
+// A key is a duplicate only within its own object: the same member name in
+// sibling or nested objects is fine, a second one in the same object is
+// refused wherever it stands, and the second place is named.
+TEST(DataFiles, StrictReaderFindsKeysWrittenTwiceInOneObjectOnly) {
+    const struct {
+        const char* text;
+        const char* error;  // empty: read
+    } CASES[] = {
+        {"{\"a\": {\"x\": 1}, \"b\": {\"x\": 1}}", ""},
+        {"{\"x\": {\"x\": {\"x\": 1}}}", ""},
+        {"[{\"x\": 1}, {\"x\": 2}]", ""},
+        {"{\"a\": {\"x\": 1},\n \"a\": 2}", "kunci ganda \"a\" (baris 2)"},
+        {"{\"a\": {\"b\": {}, \"c\": [1, {\"d\": 1}],\n\"b\": 0}}", "kunci ganda \"b\" (baris 2)"},
+        {"[{\"x\": 1, \"y\": 2,\n \"x\": 3}]", "kunci ganda \"x\" (baris 2)"},
+    };
+    for (const auto& c : CASES) {
+        const StrictJsonRead read = parseStrictJson(c.text);
+        EXPECT_EQ(read.ok, std::string(c.error).empty()) << c.text;
+        if (!read.ok) {
+            EXPECT_NE(read.error.find(c.error), std::string::npos) << c.text << "\n" << read.error;
+        }
+    }
+}
 
 TEST(DataFiles, EveryKindRefusesEveryBadFileNamingTheFileAndTheReason) {
     for (const DataFileKind& kind : KINDS) {
