@@ -5,8 +5,11 @@
 #include "console/datafiles/StagesFile.h"
 
 #include "console/datafiles/StrictJson.h"
+#include "engines/growth/PlausibleRanges.h"
 
 #include <cmath>
+#include <sstream>
+#include <vector>
 
 namespace Tarvello::console {
 
@@ -24,11 +27,26 @@ struct NumberKey {
     bool open;
     double most;
 };
-constexpr NumberKey NUMBERS[] = {
-    {"gestation_day", 1.0, false, 300.0},        {"lactation_week", 0.0, false, 52.0},
-    {"calf_birth_weight_kg", 0.0, true, 100.0}, {"peak_milk_kg", 0.0, true, 40.0},
-    {"parity", 1.0, false, 20.0},
-};
+
+// The animals' plausible ranges, so that a file and --requirement refuse
+// alike; day 0 of a gestation is no gestation yet, and a cow with no milk
+// is not lactating.
+const std::vector<NumberKey>& numberKeys() {
+    static const std::vector<NumberKey> keys = {
+        {"gestation_day", 1.0, false, plausible::GESTATION_DAY.high},
+        {"lactation_week", plausible::LACTATION_WEEK.low, false, plausible::LACTATION_WEEK.high},
+        {"calf_birth_weight_kg", plausible::CALF_BIRTH_WEIGHT.low, false, plausible::CALF_BIRTH_WEIGHT.high},
+        {"peak_milk_kg", plausible::PEAK_MILK.low, true, plausible::PEAK_MILK.high},
+        {"parity", 1.0, false, 20.0},
+    };
+    return keys;
+}
+
+std::string plain(double x) {
+    std::ostringstream text;
+    text << x;
+    return text.str();
+}
 
 std::string where(const std::string& what, const std::string& key) { return "\"" + what + "." + key + "\""; }
 
@@ -38,9 +56,9 @@ bool readNumber(const NumberKey& k, const json& v, const std::string& what, doub
     const bool inRange = number && (k.open ? x > k.least : x >= k.least) && x <= k.most;
     const bool whole = std::string(k.key) != "parity" || x == std::floor(x);
     if (!inRange || !whole) {
-        error = "Nilai " + where(what, k.key) + " harus angka " + (whole ? "" : "bulat ") + (k.open ? "di atas " : "dari ") +
-                std::to_string(k.least) + " sampai " + std::to_string(k.most);
-        if (!whole) error = "Nilai " + where(what, k.key) + " harus bilangan bulat";
+        error = whole ? "Nilai " + where(what, k.key) + " harus angka " + (k.open ? "di atas " : "dari ") + plain(k.least) +
+                            " sampai " + plain(k.most)
+                      : "Nilai " + where(what, k.key) + " harus bilangan bulat";
         return false;
     }
     out = x;
@@ -56,7 +74,7 @@ bool readDate(const json& v, const std::string& what, const std::string& key, st
 
 // One key of an entry into e; false with the error.
 bool readKey(const std::string& what, const std::string& key, const json& v, StageEntry& e, std::string& error) {
-    for (const NumberKey& k : NUMBERS) {
+    for (const NumberKey& k : numberKeys()) {
         if (key != k.key) continue;
         double x = 0.0;
         if (!readNumber(k, v, what, x, error)) return false;

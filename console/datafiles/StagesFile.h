@@ -5,7 +5,7 @@
 // each entry with any of
 //   gestation_day (1-300) or conception_date ("YYYY-MM-DD"),
 //   lactation_week (0-52) or calving_date ("YYYY-MM-DD"),
-//   calf_birth_weight_kg (> 0), peak_milk_kg (> 0), parity (whole, 1-20),
+//   calf_birth_weight_kg (5-80), peak_milk_kg (above 0, to 30), parity (whole, 1-20),
 // and "source"/"note" texts (read and ignored, as at the top level). Dates
 // become days (gestation) and weeks (days / 7, lactation) at the run's date;
 // a date after it is refused then. An animal's entry wins over its pen's,

@@ -42,6 +42,31 @@ TEST(StagesFile, DatesBecomeDaysAtTheRunDateAndTheAnimalWins) {
     (void)early;
 }
 
+// The file holds the animals to the same plausible ranges as --requirement.
+TEST(StagesFile, NumbersOutsideTheAnimalsPlausibleRangesAreRefusedWithTheRange) {
+    const struct {
+        const char* entry;
+        const char* says;  // empty: read
+    } CASES[] = {
+        {R"({"calf_birth_weight_kg": 80})", ""},
+        {R"({"calf_birth_weight_kg": 100})", "calf_birth_weight_kg\" harus angka dari 5 sampai 80"},
+        {R"({"calf_birth_weight_kg": 2})", "dari 5 sampai 80"},
+        {R"({"peak_milk_kg": 30})", ""},
+        {R"({"peak_milk_kg": 35})", "peak_milk_kg\" harus angka di atas 0 sampai 30"},
+        {R"({"peak_milk_kg": 0})", "di atas 0 sampai 30"},
+        {R"({"gestation_day": 301})", "dari 1 sampai 300"},
+        {R"({"lactation_week": 53})", "dari 0 sampai 52"},
+        {R"({"parity": 2.5})", "harus bilangan bulat"},
+    };
+    for (const auto& c : CASES) {
+        const StagesFileRead read = parseStagesFile(std::string(R"({"pens": {"P": )") + c.entry + "}}");
+        EXPECT_EQ(read.ok, std::string(c.says).empty()) << c.entry;
+        if (!read.ok) {
+            EXPECT_NE(read.error.find(c.says), std::string::npos) << c.entry << ": " << read.error;
+        }
+    }
+}
+
 TEST(StagesFile, CalendarDates) {
     EXPECT_EQ(isoDay("1970-01-01"), 0);
     EXPECT_EQ(isoDay("2000-03-01"), 11017);
