@@ -73,12 +73,12 @@ void printInfeasible(std::ostream& out, const FormulationResult& r) {
     out << terminalText(r.message) << '\n';
     out << "\nHimpunan batas yang saling bertentangan (minimal, bersama syarat total 100%):\n";
     for (const ConflictBound& b : r.conflict) {
-        out << " \xE2\x80\xA2 " << std::left << column(b.name, 36) << " " << std::setw(4) << kindText(b.kind) << " "
+        out << " \xE2\x80\xA2 " << std::left << column(cutText(b.name), 36) << " " << std::setw(4) << kindText(b.kind) << " "
             << number2(b.bound) << '\n';
     }
     out << "\nTingkat terbaik yang dapat dicapai (pelanggaran berbobot terkecil):\n";
     for (const RelaxedBound& b : r.relaxation) {
-        out << " \xE2\x80\xA2 " << std::left << column(b.name, 36) << " " << std::setw(4) << kindText(b.kind) << " "
+        out << " \xE2\x80\xA2 " << std::left << column(cutText(b.name), 36) << " " << std::setw(4) << kindText(b.kind) << " "
             << number2(b.bound) << " -> tercapai " << number2(b.reachable) << '\n';
     }
 }
@@ -118,7 +118,7 @@ void printRation(std::ostream& out, const FormulationResult& r) {
     for (const BoundReport& b : r.bounds) {
         if (!b.binding) continue;
         any = true;
-        out << " \xE2\x80\xA2 " << std::left << column(b.name, 36) << " " << std::setw(4) << kindText(b.kind) << " "
+        out << " \xE2\x80\xA2 " << std::left << column(cutText(b.name), 36) << " " << std::setw(4) << kindText(b.kind) << " "
             << std::right << std::setw(10) << number2(b.bound) << " : Rp " << number2(b.shadowPrice) << '\n';
     }
     if (!any) out << " (tidak ada batas yang mengikat)\n";
@@ -126,7 +126,7 @@ void printRation(std::ostream& out, const FormulationResult& r) {
     out << "\nPakan di Luar Ransum Terdekat untuk Masuk (harga masuk per kg as-fed):\n";
     for (std::size_t i = 0; i < r.excluded.size() && i < EXCLUDED_SHOWN; ++i) {
         const ExcludedFeed& e = r.excluded[i];
-        out << " \xE2\x80\xA2 " << std::left << column(e.name, 45) << " : Rp " << number2(e.entryPricePerKg)
+        out << " \xE2\x80\xA2 " << std::left << column(cutText(e.name), 45) << " : Rp " << number2(e.entryPricePerKg)
             << " (kini Rp " << number2(e.pricePerKg) << ")\n";
     }
     if (r.excluded.empty()) out << " (semua pakan masuk ransum)\n";
@@ -158,7 +158,7 @@ void printMargins(std::ostream& out, const FormulationResult& r) {
     for (const BoundReport& b : r.bounds) {
         const std::optional<BoundId> id = parseBoundName(b.name);
         if (!id || id->subject != BoundSubject::Nutrient) continue;
-        out << std::left << std::setw(24) << b.name << std::setw(6) << kindText(b.kind) << std::right << std::setw(10)
+        out << std::left << std::setw(24) << cutText(b.name) << std::setw(6) << kindText(b.kind) << std::right << std::setw(10)
             << number2(b.bound) << std::setw(12) << number2(b.level) << std::setw(10)
             << (b.sdLevel ? number2(*b.sdLevel) : "-") << std::setw(10)
             << (b.probability ? percent1(*b.probability) : "-") << std::setw(16) << number2(b.shadowPrice) << "  "

@@ -112,17 +112,47 @@ void writeTable(std::ostringstream& html, const HtmlTable& table) {
     };
     html << "<table class=\"data\"><thead><tr>";
     for (std::size_t c = 0; c < table.head.size(); ++c) {
-        html << (isNumeric(c) ? "<th class=\"num\">" : "<th>") << escapeHtml(table.head[c]) << "</th>";
+        html << (isNumeric(c) ? "<th class=\"num\">" : "<th>") << escapeHtml(cutText(table.head[c])) << "</th>";
     }
     html << "</tr></thead><tbody>\n";
     for (const std::vector<std::string>& row : table.rows) {
         html << "<tr>";
         for (std::size_t c = 0; c < row.size(); ++c) {
-            html << (isNumeric(c) ? "<td class=\"num\">" : "<td>") << escapeHtml(row[c]) << "</td>";
+            html << (isNumeric(c) ? "<td class=\"num\">" : "<td>") << escapeHtml(cutText(row[c])) << "</td>";
         }
         html << "</tr>\n";
     }
     html << "</tbody></table>\n";
+}
+
+// The texts of a chart's data (each "values" array's strings) cut as the
+// tables' are: a chart repeats a name at every point, so one long name
+// would otherwise fill the page many times over.
+void cutChartTexts(nlohmann::ordered_json& node) {
+    if (node.is_string()) {
+        const std::string& text = node.get_ref<const std::string&>();
+        if (text.size() > REPORT_TEXT_CHARACTERS) node = cutText(text);
+        return;
+    }
+    if (!node.is_structured()) return;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        if (node.is_object() && it.key() == "values" && it->is_array()) {
+            for (auto& value : *it) {
+                if (value.is_string()) cutChartTexts(value);
+                else if (value.is_object()) {
+                    for (auto& field : value) cutChartTexts(field);
+                }
+            }
+        } else if (it->is_structured()) {
+            cutChartTexts(*it);
+        }
+    }
+}
+
+std::string chartJson(const nlohmann::ordered_json& layout) {
+    nlohmann::ordered_json cut = layout;
+    cutChartTexts(cut);
+    return scriptJson(cut);
 }
 
 } // namespace
@@ -190,13 +220,13 @@ std::string renderHtml(const HtmlDocument& document, const std::vector<ChartScri
     }
     html << "</table>\n</header>\n";
     for (const HtmlSection& section : document.sections) {
-        html << "<section id=\"" << escapeHtml(section.id) << "\">\n<h2>" << escapeHtml(section.title) << "</h2>\n";
+        html << "<section id=\"" << escapeHtml(section.id) << "\">\n<h2>" << escapeHtml(cutText(section.title)) << "</h2>\n";
         for (const std::string& note : section.notes) html << "<p class=\"note\">" << escapeHtml(note) << "</p>\n";
         for (const HtmlChart& chart : section.charts) {
             const std::string id = "chart-" + escapeHtml(chart.id);
-            html << "<figure>\n<figcaption>" << escapeHtml(chart.caption) << "</figcaption>\n<div class=\"chart\" id=\""
+            html << "<figure>\n<figcaption>" << escapeHtml(cutText(chart.caption)) << "</figcaption>\n<div class=\"chart\" id=\""
                  << id << "\"></div>\n<script type=\"application/json\" data-chart=\"" << id << "\">"
-                 << scriptJson(chart.layout) << "</script>\n</figure>\n";
+                 << chartJson(chart.layout) << "</script>\n</figure>\n";
         }
         for (const HtmlTable& table : section.tables) writeTable(html, table);
         html << "</section>\n";

@@ -4,6 +4,7 @@
 #include "console/html/PlanCharts.h"
 
 #include "console/app/ConsoleFormat.h"
+#include "console/app/TerminalText.h"
 #include "console/html/ChartLayout.h"
 
 #include <algorithm>
@@ -31,13 +32,13 @@ json quantity(const std::string& field, const std::string& title) {
     return json{{"field", field}, {"type", "quantitative"}, {"title", title}};
 }
 
-std::string penName(const std::string& pen) { return pen.empty() ? "(tanpa nama)" : pen; }
+std::string penName(const std::string& pen) { return pen.empty() ? "(tanpa nama)" : cutText(pen); }
 
 // A pen may hold one class in several stages; growing and finishing keep
 // the plain name.
 std::string groupName(const PlanGroup& g) {
     const bool growth = g.stage == Stage::Growing || g.stage == Stage::Finishing;
-    return penName(g.pen) + " / " + g.classId + (growth ? "" : std::string(" (") + stageName(g.stage) + ")");
+    return penName(g.pen) + " / " + cutText(g.classId) + (growth ? "" : std::string(" (") + stageName(g.stage) + ")");
 }
 
 bool planned(const PlanPenRecord& p) { return p.plan && p.plan->status == PlanStatus::Planned; }

@@ -47,7 +47,8 @@ int loadDecimals(const MixerOptions& options, const MixerLoad& load) {
 // Plans to the gram for what is weighed by hand, to 10 g on the mixer.
 int plannedDecimals(const LoadLine& line) { return line.weighing == Weighing::Hand ? 3 : 2; }
 
-std::string penLabel(const std::string& pen) { return pen.empty() ? "(tanpa nama)" : pen; }
+// As reports show a pen; JSON and CSV take `pen` whole.
+std::string penLabel(const std::string& pen) { return pen.empty() ? "(tanpa nama)" : cutText(pen); }
 
 std::string feedName(const PlanMixer& mixer, const std::string& id) {
     const auto it = mixer.feedNames.find(id);

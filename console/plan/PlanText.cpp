@@ -27,7 +27,7 @@ void printPenMargin(const HerdPlan& h, const PenResult& pen, const PlanMarginRep
         << std::setw(11) << "Rata-rata" << std::setw(9) << "SD" << std::setw(9) << "Peluang" << std::setw(13) << "Hrg bayangan"
         << "  Bentuk\n";
     for (const PlanBoundReport& b : m.bounds) {
-        out << "    " << std::left << std::setw(30) << b.name << std::setw(6) << (b.kind == BoundKind::Min ? "min" : "maks")
+        out << "    " << std::left << std::setw(30) << cutText(b.name) << std::setw(6) << (b.kind == BoundKind::Min ? "min" : "maks")
             << std::right << std::setw(10) << Fixed{b.bound, 3} << std::setw(11) << Fixed{b.level, 3} << std::setw(9);
         if (b.sdLevel) out << Fixed{*b.sdLevel, 3}; else out << "-";
         out << std::setw(9);
@@ -44,7 +44,7 @@ void printPenMargin(const HerdPlan& h, const PenResult& pen, const PlanMarginRep
         out << "    Pada rata-rata: kepadatan NEm " << Fixed{*m.nemDensityOnMeans, 3} << " Mcal/kg BK, Rp "
             << Grouped{*m.costPerKgDmOnMeans} << " / kg BK\n";
     for (std::size_t k = 0; k < pen.groupIndex.size() && k < m.marginCostPerHeadDay.size(); ++k)
-        out << "    Biaya margin " << h.herd.groups[pen.groupIndex[k]].classId << ": Rp "
+        out << "    Biaya margin " << cutText(h.herd.groups[pen.groupIndex[k]].classId) << ": Rp "
             << Grouped{m.marginCostPerHeadDay[k]} << " / ekor / hari\n";
 }
 
@@ -55,7 +55,7 @@ void printStageNote(const HerdGroups& herd, std::size_t gi, std::ostream& out) {
     if (gi < herd.classAssigned.size() && herd.classAssigned[gi]) out << " [kelas dari aturan]";
     if (gi < herd.breeds.size() && herd.breeds[gi].size() > 1) {
         out << " [bangsa:";
-        for (const auto& [breed, head] : herd.breeds[gi]) out << ' ' << breed << ' ' << head;
+        for (const auto& [breed, head] : herd.breeds[gi]) out << ' ' << cutText(breed) << ' ' << head;
         out << ']';
     }
 }
@@ -80,7 +80,7 @@ void printAssumed(const HerdGroups& herd, std::size_t gi, std::ostream& out) {
 void printGroup(const HerdPlan& h, const PenResult& pen, std::size_t k, std::ostream& out) {
     const std::size_t gi = pen.groupIndex[k];
     const PlanGroup& g = h.herd.groups[gi];
-    out << "  " << g.classId << ": " << g.head << " ekor, " << h.herd.breed[gi] << ", rata-rata "
+    out << "  " << cutText(g.classId) << ": " << g.head << " ekor, " << cutText(h.herd.breed[gi]) << ", rata-rata "
         << Fixed{g.animal.weightKg, 1} << " kg -> target " << Fixed{g.targetWeightKg, 1} << " kg, target PBBH "
         << Fixed{g.targetAdgKg, 2} << " kg/hari";
     if (h.herd.usedFallback[gi]) out << " [data bawaan]";
@@ -127,7 +127,7 @@ void printNutrients(const HerdPlan& h, const PenPlan& p, std::ostream& out) {
         if (!b.binding) continue;
         if (!any) out << "  Batas yang mengikat (harga bayangan Rp / kg BK per satuan batas):\n";
         any = true;
-        out << "    " << std::left << column(readableBoundName(h.request.feeds, b.name), 60) << ' ' << std::setw(5)
+        out << "    " << std::left << column(cutText(readableBoundName(h.request.feeds, b.name)), 60) << ' ' << std::setw(5)
             << (b.kind == BoundKind::Min ? "min" : "maks") << std::right << std::setw(10) << shareText(b.bound)
             << std::setw(12) << Fixed{b.shadowPrice, 2} << '\n';
     }
@@ -142,7 +142,7 @@ void printNoRation(const PenPlan& p, std::ostream& out) {
     }
     if (!p.closest.feeds.empty()) {
         out << "  Formulasi terdekat (% BK):";
-        for (const FormulatedFeed& f : p.closest.feeds) out << ' ' << f.id << ' ' << Fixed{f.dmPct, 1};
+        for (const FormulatedFeed& f : p.closest.feeds) out << ' ' << cutText(f.id) << ' ' << Fixed{f.dmPct, 1};
         out << '\n';
     }
 }
@@ -160,7 +160,7 @@ void printRation(const HerdPlan& h, const PenResult& pen, std::ostream& out) {
             perHead = k == 0 ? kg : perHead;
             perPen += h.herd.groups[pen.groupIndex[k]].head * kg;
         }
-        out << "    " << std::left << column(h.request.feeds[i].name, 40) << std::right << std::setw(6)
+        out << "    " << std::left << column(cutText(h.request.feeds[i].name), 40) << std::right << std::setw(6)
             << Share{100.0 * p.dmShare[i]} << " % BK " << std::setw(8) << Fixed{perHead, 2} << " kg segar/ekor "
             << std::setw(9) << Fixed{perPen, 1} << " kg segar/kandang per hari\n";
     }
@@ -168,7 +168,7 @@ void printRation(const HerdPlan& h, const PenResult& pen, std::ostream& out) {
 
 void printPen(const HerdPlan& h, const PenResult& pen, std::ostream& out) {
     out << '\n' << std::string(79, '-') << '\n';
-    out << "Kandang: " << (pen.pen.empty() ? "(tanpa nama)" : pen.pen);
+    out << "Kandang: " << (pen.pen.empty() ? "(tanpa nama)" : cutText(pen.pen));
     if (pen.groupIndex.size() > 1) out << "  (satu ransum untuk " << pen.groupIndex.size() << " kelompok, seperti kandang diberi pakan)";
     out << '\n';
     for (std::size_t k = 0; k < pen.groupIndex.size(); ++k) {
@@ -191,7 +191,7 @@ void printTotals(const HerdPlan& h, std::ostream& out) {
     if (h.headPlanned == 0) out << "  Tidak ada hewan yang direncanakan.\n";
     for (std::size_t i = 0; i < h.request.feeds.size(); ++i)
         if (h.asFedKgPerDay[i] > 1e-9)
-            out << "  " << std::left << column(h.request.feeds[i].name, 40) << std::right << std::setw(10)
+            out << "  " << std::left << column(cutText(h.request.feeds[i].name), 40) << std::right << std::setw(10)
                 << Fixed{h.asFedKgPerDay[i], 1} << " kg segar / hari\n";
     out << "  Biaya pakan Rp " << Grouped{h.feedCostPerDay} << " / hari; total Rp " << Grouped{h.totalCostPerDay}
         << " / hari\n";
@@ -201,12 +201,12 @@ void printTotals(const HerdPlan& h, std::ostream& out) {
     if (!h.herd.notPlanned.empty()) {
         out << "Tidak direncanakan:\n";
         for (const NotPlanned& n : h.herd.notPlanned)
-            out << "  " << (n.pen.empty() ? "(tanpa kandang)" : n.pen) << " / "
-                << (n.classId.empty() ? "(tanpa kelas)" : n.classId) << ": " << n.head << " ekor: " << n.reason
+            out << "  " << (n.pen.empty() ? "(tanpa kandang)" : cutText(n.pen)) << " / "
+                << (n.classId.empty() ? "(tanpa kelas)" : cutText(n.classId)) << ": " << n.head << " ekor: " << n.reason
                 << (n.status.empty() ? "" : " (" + n.status + ")") << '\n';
     }
     for (const WeightOutlier& w : h.herd.weightOutliers)
-        out << "Periksa berat: " << w.id << " di " << w.pen << " tercatat " << Fixed{w.weightKg, 1}
+        out << "Periksa berat: " << cutText(w.id) << " di " << cutText(w.pen) << " tercatat " << Fixed{w.weightKg, 1}
             << " kg, jauh dari median kandang " << Fixed{w.penMedianKg, 1} << " kg (direncanakan apa adanya)\n";
 }
 

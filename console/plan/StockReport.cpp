@@ -4,6 +4,7 @@
 #include "console/plan/StockReport.h"
 
 #include "console/app/ConsoleFormat.h"
+#include "console/app/TerminalText.h"
 
 #include <iomanip>
 #include <sstream>
@@ -26,9 +27,9 @@ void printConflict(const HerdBlendResult& r, std::ostream& out) {
     out << "Himpunan minimal yang bertentangan:\n";
     for (const HerdConflictMember& m : r.conflict) out << "  " << describeMember(m) << '\n';
     out << "Kandang yang dapat diberi makan penuh (urut laporan):";
-    for (const std::string& pen : r.fedInFull) out << ' ' << pen;
+    for (const std::string& pen : r.fedInFull) out << ' ' << cutText(pen);
     out << "\nKandang yang tidak:";
-    for (const std::string& pen : r.notFed) out << ' ' << pen;
+    for (const std::string& pen : r.notFed) out << ' ' << cutText(pen);
     out << '\n';
 }
 
@@ -36,7 +37,7 @@ void printStockTable(const HerdBlendResult& r, const std::vector<FeedIngredient>
     out << "  " << std::left << std::setw(40) << "Pakan" << std::right << std::setw(12) << "Tersedia" << std::setw(12)
         << "Dipakai" << std::setw(12) << "Tanpa bagi" << std::setw(12) << "Rp/kg" << std::setw(14) << "Rp/ton" << '\n';
     for (const StockUse& s : r.stocks) {
-        out << "  " << std::left << column(feedName(feeds, s.feedId), 40) << std::right << std::setw(12);
+        out << "  " << std::left << column(cutText(feedName(feeds, s.feedId)), 40) << std::right << std::setw(12);
         if (s.availableKg == lp::INF) out << "-"; else out << Fixed{s.availableKg, 0};
         out << std::setw(12) << Fixed{s.usedKg, 0} << std::setw(12) << Fixed{s.uncoupledUseKg, 0} << std::setw(12)
             << Fixed{s.shadowPricePerKg, 1} << std::setw(14) << Grouped{s.shadowPricePerTonne} << '\n';
@@ -56,7 +57,7 @@ void printChangedPens(const StockPlan& sp, const std::vector<FeedIngredient>& fe
         if (!g.changed) continue;
         if (!any) out << "Kandang yang ransumnya berubah (% BK):\n";
         any = true;
-        out << "  " << g.groupId << " (Rp " << Grouped{g.feedCostPerHeadDay} << " / ekor / hari, sendiri Rp "
+        out << "  " << cutText(g.groupId) << " (Rp " << Grouped{g.feedCostPerHeadDay} << " / ekor / hari, sendiri Rp "
             << Grouped{g.uncoupledCostPerHeadDay} << "):";
         const char* separator = " ";
         for (std::size_t j = 0; j < g.share.size(); ++j) {
@@ -89,9 +90,9 @@ std::string describeMember(const HerdConflictMember& m) {
     case ConflictKind::StockAvailable: text << "stok " << m.feedId << " tersedia " << Fixed{m.bound, 1} << " kg"; break;
     case ConflictKind::StockMinimum: text << "stok " << m.feedId << " wajib dipakai " << Fixed{m.bound, 1} << " kg"; break;
     case ConflictKind::GroupIntake:
-        text << "kandang " << m.groupId << " makan penuh (" << Fixed{m.bound, 2} << " kg BK/ekor)";
+        text << "kandang " << cutText(m.groupId) << " makan penuh (" << Fixed{m.bound, 2} << " kg BK/ekor)";
         break;
-    case ConflictKind::GroupRequirement: text << "kandang " << m.groupId << ": " << m.rowName << " " << Fixed{m.bound, 3}; break;
+    case ConflictKind::GroupRequirement: text << "kandang " << cutText(m.groupId) << ": " << m.rowName << " " << Fixed{m.bound, 3}; break;
     }
     return text.str();
 }
@@ -103,7 +104,7 @@ void printStocks(const StockPlan& sp, const std::vector<FeedIngredient>& feeds, 
     out << "STOK PAKAN BERSAMA (" << Fixed{sp.days, 0} << " hari)\n";
     if (!sp.leftOut.empty()) {
         out << "Tidak ikut dibagi (tanpa rencana sendiri):";
-        for (const std::string& pen : sp.leftOut) out << ' ' << pen;
+        for (const std::string& pen : sp.leftOut) out << ' ' << cutText(pen);
         out << '\n';
     }
     if (r.status == HerdBlendStatus::InvalidInput || r.status == HerdBlendStatus::SolverFailure)

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarvello::test {
@@ -93,6 +95,52 @@ TEST_F(FileText, JsonEscapesEveryControl) {
         EXPECT_NE(result.out.find("\\u009b"), std::string::npos) << args[0];
         EXPECT_NE(result.out.find("\\u007f"), std::string::npos) << args[0];
     }
+}
+
+// A pen name of 100,000 characters and feed names of 300 reach the text and
+// HTML reports cut at 200 characters with a visible "…" (a chart repeats a
+// name at every point, so uncut it would fill a page many times over), and
+// the JSON and the mixer CSV, which programs read, whole.
+TEST(LongText, ReportsCutDataTextsAndFilesForProgramsKeepThemWhole) {
+    TempDir dir;
+    const std::string db = dir.file("tarvello_desktop.db");
+    createDemoDatabase(db);
+    execSql(db, "UPDATE cattle SET pen_or_paddock_name = replace(hex(zeroblob(50000)), '0', 'Q') "
+                "WHERE pen_or_paddock_name = 'Kandang A1';"
+                "UPDATE feeds SET name = name || replace(hex(zeroblob(150)), '0', 'R');");
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--db", db});
+        return runConsole(args, dir.path());
+    };
+    const auto longestRun = [](const std::string& text, char c) {
+        std::size_t longest = 0, current = 0;
+        for (const char x : text) longest = std::max(longest, current = x == c ? current + 1 : 0);
+        return longest;
+    };
+    const RunResult plan = run({"--plan", "--limits", LIMITS, "--mixer", "2000", "--csv", dir.file("muatan.csv"),
+                                "--html", dir.file("rencana.html")});
+    ASSERT_EQ(plan.status, 0) << plan.err.substr(0, 2000);
+    const RunResult formulate = run({"--formulate", "--limits", LIMITS, "--html", dir.file("ransum.html")});
+    ASSERT_EQ(formulate.status, 0) << formulate.err.substr(0, 2000);
+    const std::pair<const char*, std::string> reports[] = {
+        {"plan text", plan.out},
+        {"plan HTML", readFile(dir.file("rencana.html"))},
+        {"formulation text", formulate.out},
+        {"formulation HTML", readFile(dir.file("ransum.html"))},
+    };
+    for (const auto& [what, text] : reports) {
+        EXPECT_LE(longestRun(text, 'Q'), 200u) << what;
+        EXPECT_LE(longestRun(text, 'R'), 200u) << what;
+        EXPECT_NE(text.find("\xE2\x80\xA6"), std::string::npos) << what;
+    }
+    EXPECT_NE(reports[0].second.find(std::string(200, 'Q') + "\xE2\x80\xA6"), std::string::npos);
+    EXPECT_LT(reports[1].second.size(), 3'000'000u) << "the plan's HTML";
+
+    const RunResult json = run({"--plan", "--limits", LIMITS, "--json"});
+    ASSERT_EQ(json.status, 0);
+    EXPECT_EQ(longestRun(json.out, 'Q'), 100'000u);
+    EXPECT_EQ(longestRun(json.out, 'R'), 300u);
+    EXPECT_EQ(longestRun(readFile(dir.file("muatan.csv")), 'Q'), 100'000u);
 }
 
 } // namespace
