@@ -119,6 +119,11 @@ bool StageRequirements::usesCowIntake(Stage s) {
     return s == Stage::Maintenance || s == Stage::Pregnant || s == Stage::Lactating;
 }
 
+double StageRequirements::nemRequiredAt(const StageRequirement& r, double c) {
+    if (!r.pregnant || !finitePositive(c)) return r.nemRequiredMcal;
+    return r.maintenanceNemMcal + r.pregnancy.meMcal * CowRequirements::kmAtNem(c) + r.lactation.nemMcal;
+}
+
 double StageRequirements::intakeKg(const StageRequirement& r, double c) {
     if (!r.valid) return 0.0;
     const double sbw = r.growth.weights.sbwKg;
@@ -133,7 +138,7 @@ GainPrediction StageRequirements::predictGain(const StageRequirement& r, double 
     p.meDensity = GrowthModel::meFromNem(c);
     p.negDensity = GrowthModel::negFromMe(p.meDensity);
     p.dmiKg = std::max(dmiKg, 0.0);
-    p.feedForMaintenanceKg = r.nemRequiredMcal / c;
+    p.feedForMaintenanceKg = nemRequiredAt(r, c) / c;
     if (p.dmiKg <= p.feedForMaintenanceKg) {
         p.energyDeficitMcal = (p.feedForMaintenanceKg - p.dmiKg) * c;
         return p;

@@ -88,10 +88,16 @@ public:
     // Maintenance, pregnant and lactating stages.
     static bool usesCowIntake(Stage stage);
 
+    // The NEm need on a ration of NEm density c: the conceptus's ME is worth
+    // NEm at that ration's km (NRC 1996, Eq. 4-6/4-7), so a pregnant
+    // animal's need moves with the ration; `nemRequiredMcal` holds it at
+    // the forage diet's km the published table assumes.
+    static double nemRequiredAt(const StageRequirement& r, double nemDensity);
     // Predicted intake at NEm density c, kg DM/d; 0 for an invalid record.
     static double intakeKg(const StageRequirement& r, double nemDensity);
 
-    // What intake dmiKg at density c leaves for gain after the stage's NEm.
+    // What intake dmiKg at density c leaves for gain after the stage's NEm
+    // at that density.
     static GainPrediction predictGain(const StageRequirement& r, double nemDensity, double dmiKg);
 
     // The least density in [C_MIN, C_MAX] whose predicted intake meets the

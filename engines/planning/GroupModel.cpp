@@ -66,7 +66,7 @@ Balance balanceAt(const PlanGroup& g, double c) {
     for (const StageRequirement& r : g.members) {
         const double dmi = memberIntakeKg(g, r, c);
         nemFed += dmi * c;
-        nemNeeded += r.nemRequiredMcal;
+        nemNeeded += StageRequirements::nemRequiredAt(r, c);
         adg += StageRequirements::predictGain(r, c, dmi).adgKg;
         adgNeeded += r.growth.adgKg;
     }
@@ -136,7 +136,7 @@ GainPrediction groupGain(const PlanGroup& g, double c) {
     return mean;
 }
 
-GrowthRequirement groupRequirement(const PlanGroup& g, double adgKg) {
+GrowthRequirement groupRequirement(const PlanGroup& g, double adgKg, std::optional<double> nemDensity) {
     if (byAnimals(g)) {
         std::vector<GrowthRequirement> each;
         for (const AnimalDescription& a : g.animals) each.push_back(GrowthModel::requirement(a, adgKg));
@@ -153,7 +153,7 @@ GrowthRequirement groupRequirement(const PlanGroup& g, double adgKg) {
         mean.swgKg += r.growth.swgKg / n;
         mean.ebgKg += r.growth.ebgKg / n;
         mean.npgG += r.growth.npgG / n;
-        mean.nemRequiredMcal += r.nemRequiredMcal / n;
+        mean.nemRequiredMcal += (nemDensity ? StageRequirements::nemRequiredAt(r, *nemDensity) : r.nemRequiredMcal) / n;
         mean.reRequiredMcal += r.reRequiredMcal / n;
         mean.mpRequiredG += r.mpRequiredG / n;
         mean.caRequiredG += r.caRequiredG / n;

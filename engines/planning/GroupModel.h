@@ -6,6 +6,7 @@
 
 #include "engines/planning/RationPlanner.h"
 
+#include <optional>
 #include <string>
 
 namespace Tarvello::planning {
@@ -21,8 +22,9 @@ double groupIntakeKg(const PlanGroup& g, double c);
 GainPrediction groupGain(const PlanGroup& g, double c);
 
 // The need at a gain: the mean animal's; a stage group's own mean whatever
-// the gain asked.
-GrowthRequirement groupRequirement(const PlanGroup& g, double adgKg);
+// the gain asked, its NEm on a ration of `nemDensity` where given (a
+// pregnant animal's need moves with the ration's km).
+GrowthRequirement groupRequirement(const PlanGroup& g, double adgKg, std::optional<double> nemDensity = std::nullopt);
 
 // The least density meeting the group at adgKg, and the peak; a stage
 // group at its own needs: on the mean, maintenance covered and its gain

@@ -117,7 +117,7 @@ void fillPlan(const PlanRequest& request, const std::vector<PlanGroup>& groups, 
         o.dmiKg = p.dmiKg;
         o.adgKg = p.adgKg;
         o.plannedAdgKg = plannedGain(request, g, c).value_or(0.0);
-        o.requirement = groupRequirement(g, o.plannedAdgKg);
+        o.requirement = groupRequirement(g, o.plannedAdgKg, c);
         // Off the target each animal's need is at its own gain, as the rows hold it.
         if (GroupAtDensity at; request.objective != PlanObjective::Target && !g.animals.empty() &&
                                groupAtDensity(g, c, at))

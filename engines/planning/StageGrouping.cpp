@@ -82,6 +82,16 @@ StageMember stageMember(const HerdAnimal& a, const ClassAssignment& cls, Stage s
         m.assumed.emplace_back("breeding_bull_adg_kg");
         m.targetWeightKg = std::max(animal.matureWeightKg, animal.weightKg);
     }
+    // A bred or nursing heifer is still growing: NRC (1996) tables pregnant
+    // replacement heifers with a gain to about 85 % of mature weight at
+    // calving (as do Gadberry's tables, University of Arkansas MP391, 2018,
+    // Table 7). She keeps the heifer's gain towards that target.
+    if ((stage == Stage::Pregnant || stage == Stage::Lactating) && cls.classId == "CLASS_HEIFER") {
+        const HeiferTarget t = StageRequirements::replacementHeifer(
+            animal.weightKg, animal.matureWeightKg, AnimalDefaultsLookup::breedType(d, a.breed), std::nullopt, d.stages);
+        in.adgKg = t.adgKg;
+        m.targetWeightKg = std::max(t.targetWeightKg, animal.weightKg);
+    }
     if (stage == Stage::Pregnant || (stage == Stage::Lactating && a.facts.gestationDay)) addPregnancy(a, d, in, m.assumed);
     if (stage == Stage::Lactating) addLactation(a, d, in, m.assumed);
     m.requirement = StageRequirements::requirement(in);

@@ -104,10 +104,16 @@ TEST_F(RequirementStagesTest, EveryStageAgreesWithTheEngines) {
         EXPECT_DOUBLE_EQ(doc["mp_lactation_g"].get<double>(), r.lactation.mpG) << c.name;
         EXPECT_EQ(doc["me_pregnancy_mcal"].get<double>() > 0.0, c.pregnant) << c.name;
         EXPECT_EQ(doc["milk_kg"].get<double>() > 0.0, c.lactating) << c.name;
-        // The density printed feeds the whole NEm at the cow's intake.
+        // The density printed feeds the whole NEm at the cow's intake, the
+        // conceptus's at that density's own km.
         ASSERT_TRUE(doc["nem_density_needed"].is_number()) << c.name;
         const double density = doc["nem_density_needed"].get<double>();
-        EXPECT_GE(density * doc["dmi_kg"].get<double>(), doc["nem_total_mcal"].get<double>() - 1e-9) << c.name;
+        double need = r.maintenanceNemMcal + r.lactation.nemMcal;
+        if (c.pregnant)
+            need += CowRequirements::pregnancy(r.pregnancy.gestationDay, r.pregnancy.calfBirthWeightKg,
+                                               CowRequirements::kmAtNem(density))
+                        .nemMcal;
+        EXPECT_GE(density * doc["dmi_kg"].get<double>(), need - 1e-9) << c.name;
         EXPECT_TRUE(doc["peak_adg_kg"].is_null()) << c.name;
     }
 }

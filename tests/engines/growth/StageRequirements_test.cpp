@@ -107,13 +107,21 @@ TEST(StageRequirements, DensityMeetsTheRequirementAtTheStagesIntake) {
         const GainPrediction at = StageRequirements::predictGain(r, c, StageRequirements::intakeKg(r, c));
         const GainPrediction below =
             StageRequirements::predictGain(r, 0.99 * c, StageRequirements::intakeKg(r, 0.99 * c));
-        EXPECT_GE(at.dmiKg * c, r.nemRequiredMcal - 1e-9) << stageName(in.stage);
+        // The need at the ration's own km, the conceptus's worked out afresh.
+        const auto needAt = [&](double x) {
+            double need = r.maintenanceNemMcal + r.lactation.nemMcal;
+            if (in.gestationDay)
+                need += CowRequirements::pregnancy(*in.gestationDay, in.calfBirthWeightKg, CowRequirements::kmAtNem(x)).nemMcal;
+            return need;
+        };
+        EXPECT_NEAR(StageRequirements::nemRequiredAt(r, c), needAt(c), 1e-9) << stageName(in.stage);
+        EXPECT_GE(at.dmiKg * c, needAt(c) - 1e-9) << stageName(in.stage);
         EXPECT_GE(at.adgKg, in.adgKg - 1e-9) << stageName(in.stage);
         // (At the bottom of the range there is no leaner density to try.)
         if (c > GrowthModel::C_MIN && in.adgKg > 0.0) {
             EXPECT_LT(below.adgKg, in.adgKg) << stageName(in.stage);
         } else if (c > GrowthModel::C_MIN) {
-            EXPECT_LT(below.dmiKg * 0.99 * c, r.nemRequiredMcal) << stageName(in.stage);
+            EXPECT_LT(below.dmiKg * 0.99 * c, needAt(0.99 * c)) << stageName(in.stage);
         }
         // A cow eats by the beef-cow equation.
         EXPECT_DOUBLE_EQ(d.dmiKg, CowRequirements::dmiKg(r.growth.weights.sbwKg, c, r.pregnant, r.lactation.milkKg));

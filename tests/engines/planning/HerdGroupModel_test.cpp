@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarvello {
@@ -105,29 +106,63 @@ TEST(HerdGroupModel, ACowGroupIsFedTheMeanOfItsCowsOwnNeed) {
     const HerdGroups h = RationPlanner::groupHerd(herd, d, false);
     ASSERT_EQ(h.groups.size(), 1u);
     EXPECT_EQ(h.groups[0].stage, Stage::Pregnant);
-    double nem = 0.0, mp = 0.0;
-    for (const HerdAnimal& a : herd) {
-        StageInput in;
-        in.stage = Stage::Pregnant;
-        in.animal = AnimalDefaultsLookup::resolve(d, a.classId, a.breed, false, *a.weightKg).animal;
-        in.gestationDay = d.stages.gestationDay;
-        in.calfBirthWeightKg = d.breeds.at(a.breed).calfBirthWeightKg;
-        const StageRequirement r = StageRequirements::requirement(in);
-        ASSERT_TRUE(r.valid) << r.message;
-        nem += r.nemRequiredMcal / 2.0;
-        mp += r.mpRequiredG / 2.0;
-    }
+    // Each cow's need afresh, its conceptus's NEm at the km of the ration
+    // the plan chose.
+    const auto need = [&](double km) {
+        GrowthRequirement mean;
+        for (const HerdAnimal& a : herd) {
+            StageInput in;
+            in.stage = Stage::Pregnant;
+            in.animal = AnimalDefaultsLookup::resolve(d, a.classId, a.breed, false, *a.weightKg).animal;
+            in.gestationDay = d.stages.gestationDay;
+            in.calfBirthWeightKg = d.breeds.at(a.breed).calfBirthWeightKg;
+            in.km = km;
+            const StageRequirement r = StageRequirements::requirement(in);
+            EXPECT_TRUE(r.valid) << r.message;
+            mean.nemRequiredMcal += r.nemRequiredMcal / 2.0;
+            mean.mpRequiredG += r.mpRequiredG / 2.0;
+        }
+        return mean;
+    };
     // Whatever the herd's objective, the cows are fed to that need at least cost.
     for (PlanObjective objective : {PlanObjective::Target, PlanObjective::Profit}) {
         const PenPlan plan = RationPlanner::planPen(request(objective), h.groups);
         ASSERT_EQ(plan.status, PlanStatus::Planned) << plan.message;
         const GroupOutcome& o = plan.groups[0];
-        EXPECT_NEAR(o.requirement.nemRequiredMcal, nem, 1e-9);
-        EXPECT_NEAR(o.requirement.mpRequiredG, mp, 1e-9);
-        EXPECT_GE(o.dmiKg * plan.nemDensity, nem - 1e-6);
+        const GrowthRequirement expected = need(CowRequirements::kmAtNem(plan.nemDensity));
+        EXPECT_NEAR(o.requirement.nemRequiredMcal, expected.nemRequiredMcal, 1e-9);
+        EXPECT_NEAR(o.requirement.mpRequiredG, expected.mpRequiredG, 1e-9);
+        EXPECT_GE(o.dmiKg * plan.nemDensity, expected.nemRequiredMcal - 1e-6);
+        // Not at the forage diet's km the table assumes, unless the ration is one.
+        EXPECT_GT(std::abs(CowRequirements::kmAtNem(plan.nemDensity) - CowRequirements::FORAGE_KM), 1e-3);
+        EXPECT_GT(std::abs(need(CowRequirements::FORAGE_KM).nemRequiredMcal - expected.nemRequiredMcal), 1e-3);
         const PenPlan leastCost = RationPlanner::planPen(request(PlanObjective::Target), h.groups);
         EXPECT_NEAR(plan.costPerKgDm, leastCost.costPerKgDm, 1e-9);
         EXPECT_NEAR(plan.nemDensity, leastCost.nemDensity, 1e-12);
+    }
+}
+
+// A bred heifer still grows: below the first-calving target she is fed for
+// maintenance, the conceptus and a gain; a bred cow of the same weight for
+// no gain.
+TEST(HerdGroupModel, ABredHeiferKeepsGrowingAndABredCowDoesNot) {
+    AnimalDefaults d = mixedDefaults();
+    d.classes["CLASS_HEIFER"] = {false, false, 350};
+    for (const auto& [cls, grows] : {std::pair{"CLASS_HEIFER", true}, std::pair{"CLASS_COW", false}}) {
+        HerdAnimal a = animal("1", cls, false, "BRAHMAN_CROSS", "PREGNANT", 340.0);
+        const HerdGroups h = RationPlanner::groupHerd({a}, d, false);
+        ASSERT_EQ(h.groups.size(), 1u) << cls;
+        EXPECT_EQ(h.groups[0].stage, Stage::Pregnant) << cls;
+        const PenPlan plan = RationPlanner::planPen(request(PlanObjective::Target), h.groups);
+        ASSERT_EQ(plan.status, PlanStatus::Planned) << plan.message;
+        const GroupOutcome& o = plan.groups[0];
+        // 85 % of her breed's mature weight over one gestation.
+        const double expected = grows ? (d.stages.firstCalvingShare * 500.0 - 340.0) / d.stages.gestationLengthDays : 0.0;
+        EXPECT_NEAR(o.requirement.adgKg, expected, 1e-9) << cls;
+        if (grows) {
+            EXPECT_GT(o.requirement.reRequiredMcal, 0.0);
+            EXPECT_GE(o.adgKg, expected - 1e-6);
+        }
     }
 }
 
