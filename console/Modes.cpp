@@ -10,6 +10,8 @@
 #include "console/formulate/FormulateMode.h"
 #include "console/formulate/FormulateOptions.h"
 #include "console/plan/PlanMode.h"
+#include "console/program/ProgramMode.h"
+#include "console/program/ProgramOptions.h"
 #include "console/report/Modules.h"
 #include "console/requirement/RequirementMode.h"
 #include "database/DatabaseManager.h"
@@ -98,12 +100,19 @@ int runPlan(const Invocation& invocation, std::ostream& out, std::ostream& err) 
     return runPlanMode(invocation, out, err);
 }
 
+int runProgram(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+    // Its warnings echo feed, pen and stock-file names, as the plan's do.
+    const SafeStreamGuard safeErrors(err);
+    return runProgramMode(invocation, out, err);
+}
+
 const ModeRow MODES[] = {
     {"", {}, false, runReport},
     {"--formulate", FORMULATE_OPTIONS, true, runFormulate},
     // Touches no database.
     {"--requirement", REQUIREMENT_OPTIONS, true, runRequirementMode},
     {"--plan", PLAN_OPTIONS, true, runPlan},
+    {"--program", PROGRAM_OPTIONS, true, runProgram},
 };
 
 } // namespace
