@@ -14,14 +14,14 @@ namespace Tarvello::console {
 inline constexpr const char* PROGRAM_USAGE =
     "Penggunaan: feedlot_console --program [--db PATH] [--horizon DAYS] [--phase-days N] [--price RP_PER_KG] "
     "[--intake predicted|class|observed] [--intake-days N] [--limits FILE] [--standard sni|nrc] [--feeds N] "
-    "[--animals FILE] [--stock FILE [--days N]] [--stages FILE] [--json]\n";
+    "[--animals FILE] [--stock FILE [--days N]] [--stages FILE] [--json] [--html FILE]\n";
 
 inline constexpr OptionRule PROGRAM_OPTIONS[] = {
     {"--horizon", true}, {"--phase-days", true},
     {"--price", true},   {"--intake", true},   {"--intake-days", true},
     {"--limits", true},  {"--standard", true}, {"--feeds", true},
     {"--animals", true}, {"--stock", true},    {"--days", true},
-    {"--stages", true},  {"--json", false},
+    {"--stages", true},  {"--json", false},    {"--html", true},
 };
 
 struct ProgramOptions {
