@@ -89,7 +89,7 @@ Followed follow(const ProgramModel& m, const ValueTable& table) {
         for (;;) {
             choice = table.decide(p, w, excluded);
             if (choice.sell) break;
-            lp = m.solveAt(w, m.densities()[choice.density]);
+            lp = m.solveAt(w, choice.density);
             if (lp.feasible) break;
             excluded[choice.density] = true;
         }
@@ -132,6 +132,33 @@ std::string FeedingProgram::checkSettings(const ProgramSettings& s) {
     return {};
 }
 
+namespace {
+
+// The programme on one model's discretisation, and with `alternatives`
+// the sale at the target and today's ration held beside it.
+void programOn(const ProgramModel& model, const PenPlan& today, const ProgramSettings& settings, bool alternatives,
+               PenProgram& out) {
+    out.valid = true;
+    out.startWeightKg = model.startWeightKg();
+    out.targetWeightKg = model.targetWeightKg();
+    Followed best = follow(model, ValueTable(model, SaleRule::Free));
+    out.phases = std::move(best.phases);
+    out.days = std::move(best.days);
+    out.saleDay = best.saleDay;
+    out.saleWeightKg = best.saleWeightKg;
+    out.marginPerHead = best.marginPerHead;
+    if (out.saleDay) out.nextPhaseMarginPerHead = best.nextPhaseMarginPerHead;
+    if (!alternatives) return;
+
+    const Followed atTarget = follow(model, ValueTable(model, SaleRule::AtTarget));
+    out.targetMarginPerHead = atTarget.marginPerHead;
+    if (atTarget.saleWeightKg >= model.targetWeightKg())
+        out.targetDay = atTarget.saleDay.value_or(settings.horizonDays);
+    hold(model, today, settings.horizonDays, out);
+}
+
+} // namespace
+
 PenProgram FeedingProgram::solve(const PlanRequest& request, const std::vector<PlanGroup>& groups,
                                  const PenPlan& today, const ProgramSettings& settings) {
     PenProgram out;
@@ -144,41 +171,25 @@ PenProgram FeedingProgram::solve(const PlanRequest& request, const std::vector<P
     out.message = model.problem();
     out.head = model.head();
     if (!out.message.empty()) return out;
-    out.valid = true;
-    out.startWeightKg = model.startWeightKg();
-    out.targetWeightKg = model.targetWeightKg();
-
-    Followed best = follow(model, ValueTable(model, SaleRule::Free));
-    out.phases = std::move(best.phases);
-    out.days = std::move(best.days);
-    out.saleDay = best.saleDay;
-    out.saleWeightKg = best.saleWeightKg;
-    out.marginPerHead = best.marginPerHead;
-    // Kept to the horizon's end: valued there, not sold on a day.
-    if (out.saleDay && *out.saleDay >= settings.horizonDays) out.saleDay.reset();
-    if (out.saleDay) out.nextPhaseMarginPerHead = best.nextPhaseMarginPerHead;
-
-    const Followed atTarget = follow(model, ValueTable(model, SaleRule::AtTarget));
-    out.targetMarginPerHead = atTarget.marginPerHead;
-    if (atTarget.saleWeightKg >= model.targetWeightKg())
-        out.targetDay = atTarget.saleDay.value_or(settings.horizonDays);
-    hold(model, today, settings.horizonDays, out);
-    out.lpSolves = model.lpSolves();
-
+    programOn(model, today, settings, true, out);
     if (settings.halvingCheck) {
+        // Both steps halved; the LP weights and the costs at the densities
+        // both grids have are the coarser model's.
         ProgramSettings halved = settings;
         halved.weightStepKg *= 0.5;
         halved.densityPoints = 2 * settings.densityPoints - 1;
-        halved.halvingCheck = false;
-        const PenProgram finer = solve(request, groups, today, halved);
-        out.lpSolves += finer.lpSolves;
-        if (finer.valid) {
-            out.grid.halvedMarginPerHead = finer.marginPerHead;
+        const ProgramModel finer(request, groups, halved, today, &model);
+        PenProgram fine;
+        if (finer.problem().empty()) {
+            programOn(finer, today, halved, false, fine);
+            out.grid.halvedMarginPerHead = fine.marginPerHead;
             if (out.marginPerHead != 0.0)
                 out.grid.marginChangeOnHalvingPct =
-                    (finer.marginPerHead - out.marginPerHead) / std::fabs(out.marginPerHead) * 100.0;
+                    (fine.marginPerHead - out.marginPerHead) / std::fabs(out.marginPerHead) * 100.0;
         }
+        out.lpSolves += finer.lpSolves();
     }
+    out.lpSolves += model.lpSolves();
     return out;
 }
 

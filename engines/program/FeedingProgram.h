@@ -4,7 +4,7 @@
 // the plan's daily margin: (sale weight - today's weight) x selling price
 // less the feed and non-feed cost. A phase's ration is the least-cost
 // ration at its NEm density for the pen's animals at their weights on the
-// phase's first day, under the plan's limits (RationPlanner::solveAt, the
+// phase's first day, under the plan's limits (the planner's PenLp, the
 // gain the rows hold being the predicted one); its intake and gain follow
 // day by day from the growth equations the planner uses (GrowthModel:
 // NASEM 2016 intake and retained energy, NRC 1996 energy cubics).

@@ -2,7 +2,8 @@
 // before it, at each grid weight, the better of selling (where the rule
 // allows it) and the best density's phase cost subtracted from the next
 // phase's value at the weight the phase ends on. The phase's growth from
-// each grid weight is run once per phase length and reused by every phase.
+// each grid weight is the model's, run once per phase length for every
+// phase and both sale rules.
 
 #include "engines/program/ProgramDp.h"
 
@@ -18,22 +19,10 @@ ValueTable::ValueTable(const ProgramModel& model, SaleRule rule) : model_(model)
     value_.assign(static_cast<std::size_t>(phases) + 1, std::vector<double>(w.size(), 0.0));
     for (std::size_t k = 0; k < w.size(); ++k) value_.back()[k] = model.saleValue(w[k]);
     for (int p = phases - 1; p >= 0; --p) {
-        const std::vector<std::vector<PhaseRun>>& runs = gridRuns(model.phaseLength(p));
+        const std::vector<std::vector<PhaseRun>>& runs = model.gridRuns(model.phaseLength(p));
         for (std::size_t k = 0; k < w.size(); ++k)
             value_[static_cast<std::size_t>(p)][k] = best(p, w[k], runs[k], {}).value;
     }
-}
-
-const std::vector<std::vector<PhaseRun>>& ValueTable::gridRuns(int days) {
-    auto found = runs_.find(days);
-    if (found != runs_.end()) return found->second;
-    std::vector<std::vector<PhaseRun>> runs;
-    for (double w : model_.weights()) {
-        std::vector<PhaseRun> row;
-        for (std::size_t j = 0; j < model_.densities().size(); ++j) row.push_back(model_.run(w, j, days));
-        runs.push_back(std::move(row));
-    }
-    return runs_.emplace(days, std::move(runs)).first->second;
 }
 
 double ValueTable::at(int stage, double weightKg) const {

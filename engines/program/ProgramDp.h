@@ -7,7 +7,6 @@
 #include "engines/program/ProgramModel.h"
 
 #include <cstddef>
-#include <map>
 #include <vector>
 
 namespace Tarvello::program {
@@ -36,12 +35,10 @@ public:
 
 private:
     Choice best(int stage, double weightKg, const std::vector<PhaseRun>& runs, const std::vector<bool>& excluded) const;
-    const std::vector<std::vector<PhaseRun>>& gridRuns(int days);
 
     const ProgramModel& model_;
     SaleRule rule_;
     std::vector<std::vector<double>> value_;                       // [stage][grid weight]
-    std::map<int, std::vector<std::vector<PhaseRun>>> runs_;       // phase length -> [weight][density]
 };
 
 } // namespace Tarvello::program

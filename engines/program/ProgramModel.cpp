@@ -2,7 +2,9 @@
 // catalogue can mix (RationPlanner::densityRange), with today's plan
 // density among them. Weights: from today's mean weight to the most any
 // density held through the horizon reaches, in even steps. Costs: the pen's
-// LP (RationPlanner::solveAt, warm along the densities) at a few weights
+// LP (the planner's PenLp, built once and kept live: its moving bounds,
+// planning::movingBounds, set for each weight and density, solved warm
+// along the densities) at a few weights
 // evenly over that range, linear between them. A day's intake and gain are
 // those of the planner's growing groups at the day's weights
 // (GrowthModel::predictGainAtIntake, as planning::groupGain takes it: NASEM
@@ -51,7 +53,7 @@ GainPrediction animalDay(const AnimalDescription& a, double c, const IntakeRule&
 } // namespace
 
 ProgramModel::ProgramModel(const PlanRequest& request, const std::vector<PlanGroup>& groups,
-                           const ProgramSettings& settings, const PenPlan& today)
+                           const ProgramSettings& settings, const PenPlan& today, const ProgramModel* coarser)
     : request_(request), base_(groups), shifted_(groups), settings_(settings) {
     // The programme's objective is the margin; the rows hold the gain the
     // ration gives, as the plan's profit objective has them.
@@ -70,8 +72,10 @@ ProgramModel::ProgramModel(const PlanRequest& request, const std::vector<PlanGro
     phaseCount_ = (settings.horizonDays + settings.phaseDays - 1) / settings.phaseDays;
     chooseDensities(today);
     if (!problem_.empty()) return;
-    buildWeightGrid();
-    buildCostTable();
+    layout_ = planning::PenLp::build(request_, base_, std::vector<double>(planning::DensityTerms::slots(base_.size()), 0.0));
+    session_ = std::make_unique<lp::Session>(layout_.model);
+    buildWeightGrid(coarser);
+    buildCostTable(coarser);
 }
 
 int ProgramModel::phaseLength(int phase) const {
@@ -96,9 +100,10 @@ void ProgramModel::chooseDensities(const PenPlan& today) {
     std::sort(densities_.begin(), densities_.end());
 }
 
-void ProgramModel::buildWeightGrid() {
+void ProgramModel::buildWeightGrid(const ProgramModel* coarser) {
     double top = startWeightKg_;
-    for (std::size_t j = 0; j < densities_.size(); ++j)
+    if (coarser) top = coarser->weights_.back();
+    for (std::size_t j = 0; j < densities_.size() && !coarser; ++j)
         top = std::max(top, run(startWeightKg_, j, settings_.horizonDays).endWeightKg);
     const double step = settings_.weightStepKg;
     // One step beyond the top, so a run's end is always between two points.
@@ -106,24 +111,39 @@ void ProgramModel::buildWeightGrid() {
     for (std::size_t k = 0; k < points; ++k) weights_.push_back(startWeightKg_ + step * static_cast<double>(k));
 }
 
-void ProgramModel::buildCostTable() {
-    const int m = std::max(settings_.lpWeights, 2);
-    const double lo = weights_.front(), hi = weights_.back();
-    for (int i = 0; i < m; ++i) lpWeights_.push_back(lo + (hi - lo) * i / (m - 1));
-    for (double w : lpWeights_) {
-        std::vector<double> row;
-        lp::Basis warm;
-        bool haveWarm = false;
-        for (double c : densities_) {
-            const DensityLp lp = solveAt(w, c, haveWarm ? &warm : nullptr);
-            row.push_back(lp.feasible ? lp.costPerKgDm : INF);
-            if (lp.feasible) {
-                warm = lp.solution.basis;
-                haveWarm = true;
-            }
-        }
-        cost_.push_back(std::move(row));
+void ProgramModel::buildCostTable(const ProgramModel* coarser) {
+    if (coarser) {
+        lpWeights_ = coarser->lpWeights_;
+    } else {
+        const int m = std::max(settings_.lpWeights, 2);
+        const double lo = weights_.front(), hi = weights_.back();
+        for (int i = 0; i < m; ++i) lpWeights_.push_back(lo + (hi - lo) * i / (m - 1));
     }
+    cost_.assign(lpWeights_.size(), std::vector<double>(densities_.size(), INF));
+    basis_.assign(lpWeights_.size(), std::vector<lp::Basis>(densities_.size()));
+    for (std::size_t i = 0; i < lpWeights_.size(); ++i) {
+        const lp::Basis* warm = nullptr;
+        for (std::size_t j = 0; j < densities_.size(); ++j) {
+            const auto& shared = coarser ? coarser->densities_ : std::vector<double>{};
+            const auto same = std::find_if(shared.begin(), shared.end(),
+                                           [&](double c) { return std::fabs(c - densities_[j]) <= SAME_DENSITY; });
+            if (same != shared.end()) {
+                const auto k = static_cast<std::size_t>(same - shared.begin());
+                cost_[i][j] = coarser->cost_[i][k];
+                basis_[i][j] = coarser->basis_[i][k];
+            } else {
+                priceAt(i, j, warm);
+            }
+            if (!basis_[i][j].empty()) warm = &basis_[i][j];
+        }
+    }
+}
+
+void ProgramModel::priceAt(std::size_t i, std::size_t j, const lp::Basis* warm) {
+    const DensityLp lp = solveAt(lpWeights_[i], densities_[j], warm);
+    if (!lp.feasible) return;
+    cost_[i][j] = lp.costPerKgDm;
+    basis_[i][j] = lp.solution.basis;
 }
 
 void ProgramModel::shiftTo(double weightKg) const {
@@ -143,19 +163,52 @@ GainPrediction ProgramModel::day(double weightKg, double c) const {
         // A group described animal by animal has the means of its animals'
         // days, as the planner's group model has them.
         double dmi = 0.0, adg = 0.0;
-        const bool byAnimals = !g.animals.empty();
-        for (const AnimalDescription& a : byAnimals ? g.animals : std::vector<AnimalDescription>{g.animal}) {
-            const GainPrediction p = animalDay(a, c, g.intake);
-            dmi += p.dmiKg;
-            adg += p.adgKg;
+        if (g.animals.empty()) {
+            const GainPrediction p = animalDay(g.animal, c, g.intake);
+            dmi = p.dmiKg;
+            adg = p.adgKg;
+        } else {
+            for (const AnimalDescription& a : g.animals) {
+                const GainPrediction p = animalDay(a, c, g.intake);
+                dmi += p.dmiKg;
+                adg += p.adgKg;
+            }
+            dmi /= static_cast<double>(g.animals.size());
+            adg /= static_cast<double>(g.animals.size());
         }
-        const double n = byAnimals ? static_cast<double>(g.animals.size()) : 1.0;
-        mean.dmiKg += g.head * dmi / n;
-        mean.adgKg += g.head * adg / n;
+        mean.dmiKg += g.head * dmi;
+        mean.adgKg += g.head * adg;
     }
     mean.dmiKg /= head_;
     mean.adgKg /= head_;
     return mean;
+}
+
+const std::vector<std::vector<PhaseRun>>& ProgramModel::gridRuns(int days) const {
+    auto found = runs_.find(days);
+    if (found != runs_.end()) return found->second;
+    // Every phase length at once: a shorter last phase is the first days of
+    // a full one.
+    const int full = phaseLength(0), last = phaseLength(phaseCount_ - 1);
+    std::vector<std::vector<PhaseRun>> fullRuns, lastRuns;
+    for (double w : weights_) {
+        std::vector<PhaseRun> fullRow, lastRow;
+        for (std::size_t j = 0; j < densities_.size(); ++j) {
+            PhaseRun r{w, 0.0};
+            for (int d = 1; d <= full; ++d) {
+                const GainPrediction p = day(r.endWeightKg, densities_[j]);
+                r.dmKg += p.dmiKg;
+                r.endWeightKg += p.adgKg;
+                if (d == last) lastRow.push_back(r);
+            }
+            fullRow.push_back(r);
+        }
+        fullRuns.push_back(std::move(fullRow));
+        lastRuns.push_back(std::move(lastRow));
+    }
+    runs_.emplace(full, std::move(fullRuns));
+    if (last != full) runs_.emplace(last, std::move(lastRuns));
+    return runs_.at(days);
 }
 
 PhaseRun ProgramModel::run(double weightKg, std::size_t j, int days, std::vector<ProgramDay>* log, int firstDay,
@@ -182,10 +235,30 @@ double ProgramModel::costPerKgDm(double weightKg, std::size_t j) const {
     return a + t * (b - a);
 }
 
+DensityLp ProgramModel::solveAt(double weightKg, std::size_t j) const {
+    // The programmes for a free sale and for the sale at the target follow
+    // the same phases until they part; each such LP is solved once.
+    const auto key = std::make_pair(weightKg, j);
+    if (const auto found = solved_.find(key); found != solved_.end()) return found->second;
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < lpWeights_.size(); ++i)
+        if (std::fabs(lpWeights_[i] - weightKg) < std::fabs(lpWeights_[nearest] - weightKg)) nearest = i;
+    const lp::Basis& warm = basis_[nearest][j];
+    return solved_.emplace(key, solveAt(weightKg, densities_[j], warm.empty() ? nullptr : &warm)).first->second;
+}
+
 DensityLp ProgramModel::solveAt(double weightKg, double c, const lp::Basis* warm) const {
     shiftTo(weightKg);
     ++lpSolves_;
-    return RationPlanner::solveAt(request_, shifted_, c, warm);
+    DensityLp out;
+    const std::optional<std::vector<double>> b = planning::movingBounds(request_, shifted_, c);
+    if (!b) return out;
+    layout_.moving.apply(*session_, *b);
+    if (warm) session_->setBasis(*warm);
+    out.solution = session_->solve();
+    out.feasible = out.solution.status == lp::Status::Optimal;
+    out.costPerKgDm = out.feasible ? out.solution.objective : 0.0;
+    return out;
 }
 
 } // namespace Tarvello::program

@@ -5,10 +5,15 @@
 // least-cost ration's price per kg DM at a weight and density, interpolated
 // linearly between the LP weights.
 
+#include "engines/planning/PenLp.h"
 #include "engines/program/FeedingProgram.h"
+#include "lp/Session.h"
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarvello::program {
@@ -21,8 +26,10 @@ struct PhaseRun {
 
 class ProgramModel {
 public:
+    // `coarser`, when given, lends its LP weights and the costs at the
+    // densities both have (the halving check's grid holds the coarser one's).
     ProgramModel(const PlanRequest& request, const std::vector<PlanGroup>& groups, const ProgramSettings& settings,
-                 const PenPlan& today);
+                 const PenPlan& today, const ProgramModel* coarser = nullptr);
 
     // Empty when the pen can be programmed.
     const std::string& problem() const { return problem_; }
@@ -47,6 +54,9 @@ public:
     // `log` when given (phase and day numbers from firstDay).
     PhaseRun run(double weightKg, std::size_t j, int days, std::vector<ProgramDay>* log = nullptr,
                  int firstDay = 1, int phase = 0) const;
+    // Every grid weight's run of `days` days at every density, worked out
+    // once: [weight][density].
+    const std::vector<std::vector<PhaseRun>>& gridRuns(int days) const;
     // The day's mean intake and gain at a pen mean weight and density.
     GainPrediction day(double weightKg, double c) const;
 
@@ -56,18 +66,28 @@ public:
         return costPerKgDm(weightKg, j) * r.dmKg + nonFeedPerDay() * days;
     }
 
-    // The least-cost ration at this weight and density, solved afresh.
+    // The least-cost ration at this weight and density, solved afresh on
+    // the pen's one live LP (only its moving bounds change with weight and
+    // density), warm from `warm` or from the last solve.
     DensityLp solveAt(double weightKg, double c, const lp::Basis* warm = nullptr) const;
+    // The same at density index j, warm from the cost table's nearest basis.
+    DensityLp solveAt(double weightKg, std::size_t j) const;
 
 private:
     void shiftTo(double weightKg) const;
     void chooseDensities(const PenPlan& today);
-    void buildWeightGrid();
-    void buildCostTable();
+    // To the most any density held through the horizon reaches, or to the
+    // coarser grid's top.
+    void buildWeightGrid(const ProgramModel* coarser);
+    void buildCostTable(const ProgramModel* coarser);
+    // Cost and final basis at LP weight i and density index j.
+    void priceAt(std::size_t i, std::size_t j, const lp::Basis* warm);
 
     PlanRequest request_;
     std::vector<PlanGroup> base_;
     mutable std::vector<PlanGroup> shifted_;  // base_ moved to one pen weight
+    planning::PenLp layout_;
+    std::unique_ptr<lp::Session> session_;
     ProgramSettings settings_;
     std::string problem_;
     int head_ = 0;
@@ -78,6 +98,9 @@ private:
     std::vector<double> weights_;
     std::vector<double> lpWeights_;
     std::vector<std::vector<double>> cost_;  // [lp weight][density]
+    std::vector<std::vector<lp::Basis>> basis_;  // likewise; empty without a ration
+    mutable std::map<int, std::vector<std::vector<PhaseRun>>> runs_;  // by phase length
+    mutable std::map<std::pair<double, std::size_t>, DensityLp> solved_;  // fresh LPs by weight and density
     mutable int lpSolves_ = 0;
 };
 
