@@ -66,8 +66,16 @@ TEST_F(ProgramModeTest, EachPenIsProgrammedToItsSaleDay) {
             EXPECT_EQ(p["sale_day"], next - 1) << pen;
             EXPECT_LE(p["next_phase_margin_per_head"].get<double>(), 1e-6) << pen;
         }
-        EXPECT_GE(p["margin_per_head"].get<double>(), -1e-6) << pen;
-        EXPECT_TRUE(p["grid"]["margin_change_on_halving_pct"].is_number()) << pen;
+        const double margin = p["margin_per_head"];
+        EXPECT_GE(margin, -1e-6) << pen;
+        ASSERT_TRUE(p["grid"]["margin_change_on_halving_pct"].is_number()) << pen;
+        // Never below selling at the target or holding today's ration, by
+        // more than the grid's own error.
+        const double error =
+            std::fabs(p["grid"]["margin_change_on_halving_pct"].get<double>()) / 100.0 * std::fabs(margin) +
+            1e-3 * std::fabs(margin);
+        EXPECT_GE(margin, p["target_margin_per_head"].get<double>() - error) << pen;
+        EXPECT_GE(margin, p["hold_margin_per_head"].get<double>() - error) << pen;
     }
     ASSERT_EQ(doc["feed_by_week"].size(), 18u);  // 120 days
     EXPECT_EQ(doc["feed_by_week"].back()["last_day"], 120);
