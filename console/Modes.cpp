@@ -10,6 +10,8 @@
 #include "console/formulate/FormulateMode.h"
 #include "console/formulate/FormulateOptions.h"
 #include "console/plan/PlanMode.h"
+#include "console/program/ProgramMode.h"
+#include "console/program/ProgramOptions.h"
 #include "console/report/Modules.h"
 #include "console/requirement/RequirementMode.h"
 #include "database/DatabaseManager.h"
@@ -98,12 +100,19 @@ int runPlan(const Invocation& invocation, std::ostream& out, std::ostream& err) 
     return runPlanMode(invocation, out, err);
 }
 
+int runProgram(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+    // Its warnings echo feed, pen and stock-file names, as the plan's do.
+    const SafeStreamGuard safeErrors(err);
+    return runProgramMode(invocation, out, err);
+}
+
 const ModeRow MODES[] = {
     {"", {}, false, runReport},
     {"--formulate", FORMULATE_OPTIONS, true, runFormulate},
     // Touches no database.
     {"--requirement", REQUIREMENT_OPTIONS, true, runRequirementMode},
     {"--plan", PLAN_OPTIONS, true, runPlan},
+    {"--program", PROGRAM_OPTIONS, true, runProgram},
 };
 
 } // namespace
@@ -128,6 +137,10 @@ void printUsage(std::ostream& out) {
         << "                       [--mixer KG [--feedings K] [--scale-step KG] [--hand-step KG] [--csv FILE]]\n"
         << "                       [--json] [--html FILE]\n"
         << "                       [--stages FILE]\n"
+        << "       " << PROGRAM << " --program [--db PATH] [--horizon DAYS] [--phase-days N] [--price RP_PER_KG]\n"
+        << "                       [--intake predicted|class|observed] [--intake-days N] [--limits FILE]\n"
+        << "                       [--standard sni|nrc] [--feeds N] [--animals FILE]\n"
+        << "                       [--stock FILE [--days N]] [--stages FILE] [--json] [--html FILE]\n"
         << "       " << PROGRAM << " --help | --version\n"
         << "\n"
         << "Runs the nine demonstration modules of the Tarvello feedlot suite against\n"
@@ -232,6 +245,25 @@ void printUsage(std::ostream& out) {
         << "  --html FILE      also write a self-contained HTML report with charts\n"
         << "In this mode an unknown option or argument is an error. Exit status: 0 every\n"
         << "group planned, 1 no animal or some group without a plan or database unreadable, 2 usage.\n"
+        << "\n"
+        << "Feeding programme (--program) reads the database read-only and, for each pen of\n"
+        << "growing or finishing animals, chooses one ration per phase (its NEm density, the\n"
+        << "least-cost ration at that density on the phase's first day) and the sale day for\n"
+        << "the largest margin per head over the horizon, by dynamic programming over phase\n"
+        << "and pen mean weight; prices constant, no discounting:\n"
+        << "  --horizon DAYS   the days planned, 7 to 730 (default 180); a pen kept to the\n"
+        << "                   end is valued at its weight on the last day\n"
+        << "  --phase-days N   days one ration is fed, 1 to 56 (default 7)\n"
+        << "  --price, --intake, --intake-days, --limits, --standard, --feeds, --animals,\n"
+        << "  --stages         as for --plan; today's ration is --plan's for profit\n"
+        << "  --stock FILE     the stocks' prices apply, and each stock's first week short\n"
+        << "                   at its pace per --days (default 30) is shown; not coupled\n"
+        << "  --json           one JSON document instead of the report\n"
+        << "  --html FILE      also write a self-contained HTML report with charts\n"
+        << "Also shown per pen: the sale at the target weight, today's ration held, and the\n"
+        << "margin's change when the grid's weight and density steps are halved; for the\n"
+        << "herd, the feed the mill must deliver per week. Exit status: 0 some pen\n"
+        << "programmed, 1 none or database unreadable, 2 usage.\n"
         << "\n"
         << "Database discovery, without --db (relative to the working folder):\n";
     int order = 1;

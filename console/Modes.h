@@ -11,7 +11,7 @@
 namespace Tarvello::console {
 
 // The default run (the nine report modules) and the --formulate,
-// --requirement and --plan modes.
+// --requirement, --plan and --program modes.
 std::span<const ModeRow> consoleModes();
 
 // The text of the help mode, for standard output.
