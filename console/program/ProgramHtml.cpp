@@ -5,6 +5,8 @@
 
 #include "console/program/ProgramHtml.h"
 
+#include "console/app/ConsoleFormat.h"
+#include "console/app/TerminalText.h"
 #include "console/html/ChartLayout.h"
 #include "console/html/HtmlReport.h"
 
@@ -29,7 +31,7 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-std::string penName(const std::string& pen) { return pen.empty() ? "(tanpa nama)" : pen; }
+std::string penName(const std::string& pen) { return pen.empty() ? "(tanpa nama)" : cutText(pen); }
 
 std::string dayText(const std::optional<int>& day, const char* none) { return day ? std::to_string(*day) : none; }
 
@@ -118,7 +120,7 @@ std::string rationText(const std::vector<FeedIngredient>& feeds, const ProgramPh
     std::string text;
     for (std::size_t i = 0; i < phase.dmShare.size() && i < feeds.size(); ++i) {
         if (phase.dmShare[i] < LEAST_SHARE) continue;
-        text += (text.empty() ? "" : ", ") + feeds[i].name + " " + fixed(100.0 * phase.dmShare[i], 1);
+        text += (text.empty() ? "" : ", ") + cutText(feeds[i].name) + " " + shareText(100.0 * phase.dmShare[i]);
     }
     return text;
 }

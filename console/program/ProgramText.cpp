@@ -7,6 +7,7 @@
 #include "console/program/ProgramText.h"
 
 #include "console/app/ConsoleFormat.h"
+#include "console/app/TerminalText.h"
 
 #include <cmath>
 #include <iomanip>
@@ -30,7 +31,7 @@ void printRation(const HerdPlan& h, const ProgramPhase& phase, std::ostream& out
     const char* separator = " ";
     for (std::size_t i = 0; i < phase.dmShare.size() && i < h.request.feeds.size(); ++i) {
         if (phase.dmShare[i] < LEAST_PRINTED_SHARE) continue;
-        out << separator << h.request.feeds[i].name << ' ' << Fixed{100.0 * phase.dmShare[i], 1};
+        out << separator << cutText(h.request.feeds[i].name) << ' ' << Share{100.0 * phase.dmShare[i]};
         separator = ", ";
     }
     out << '\n';
@@ -85,7 +86,7 @@ void printWeeks(const HerdProgram& program, std::ostream& out) {
         const char* separator = " ";
         for (std::size_t i = 0; i < feeds.size() && i < w.asFedKg.size(); ++i) {
             if (w.asFedKg[i] <= LEAST_SHARE) continue;
-            out << separator << feeds[i].name << ' ' << Fixed{w.asFedKg[i], 1};
+            out << separator << cutText(feeds[i].name) << ' ' << Fixed{w.asFedKg[i], 1};
             separator = ", ";
         }
         out << '\n';
@@ -111,12 +112,12 @@ void printProgramReport(const HerdProgram& program, const std::string& database,
     for (std::size_t k = 0; k < program.programs.size(); ++k) {
         const PenResult& pen = h.pens[program.penOf[k]];
         const PenProgram& p = program.programs[k];
-        out << "\nKandang: " << pen.pen << " (" << p.head << " ekor), berat awal " << Fixed{p.startWeightKg, 1} << " kg\n";
+        out << "\nKandang: " << cutText(pen.pen) << " (" << p.head << " ekor), berat awal " << Fixed{p.startWeightKg, 1} << " kg\n";
         printPhases(h, p, out);
         printSale(p, program.settings.horizonDays, out);
     }
     for (const PenNotProgrammed& n : program.notProgrammed)
-        out << "\nKandang: " << n.pen << " tidak diprogram: " << n.reason << '\n';
+        out << "\nKandang: " << cutText(n.pen) << " tidak diprogram: " << n.reason << '\n';
     printWeeks(program, out);
 }
 
