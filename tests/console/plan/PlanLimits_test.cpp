@@ -54,7 +54,9 @@ Rows rowsOf(const json& constraints, const char* keyName, const char* senseName)
 std::set<std::string> roughageFeeds() {
     const json tags = json::parse(readFile(sourcePath("data/feed-tags.json")));
     std::set<std::string> ids;
+    // Many feeds carry only a loading class and no tags.
     for (const auto& [id, entry] : tags.items()) {
+        if (!entry.is_object() || !entry.contains("tags")) continue;
         for (const json& tag : entry["tags"])
             if (tag == "roughage") ids.insert(id);
     }
