@@ -221,16 +221,19 @@ json coupledJson(const StockPlan& sp, const std::vector<FeedIngredient>& feeds) 
     const HerdBlendResult& r = sp.result;
     json coupled = json::object();
     coupled["status"] = nameOf(r.status);
-    if (sp.rounds && r.status == HerdBlendStatus::Optimal) coupled["status"] = sp.settled.settled ? "settled" : "not_settled";
+    if (r.status == HerdBlendStatus::Optimal) coupled["status"] = sp.settled.settled ? "settled" : "not_settled";
     coupled["message"] = r.message;
     coupled["days"] = sp.days;
     coupled["herd_feed_cost"] = r.herdCost;
     coupled["uncoupled_herd_feed_cost"] = r.uncoupledHerdCost;
     coupled["certificate_ok"] = r.certificate.ok;
-    if (sp.rounds) {
-        coupled["rounds"] = sp.settled.rounds;
-        coupled["last_density_move_pct"] = 100.0 * sp.settled.lastMove;
-    }
+    const SettledHerdPlan& settled = sp.settled;
+    coupled["objective"] = settled.objective;
+    coupled["bound"] = settled.bound ? json(*settled.bound) : json(nullptr);
+    coupled["gap_pct"] = settled.gapPct ? json(*settled.gapPct) : json(nullptr);
+    coupled["rounds"] = settled.rounds;
+    coupled["density_searches"] = settled.searches;
+    coupled["unsettled_pens"] = settled.unsettled;
     coupled["changed_pens"] = changedPensJson(sp, feeds);
     coupled["left_out_pens"] = sp.leftOut;
     json conflict = json::array();

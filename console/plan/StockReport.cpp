@@ -69,15 +69,30 @@ void printChangedPens(const StockPlan& sp, const std::vector<FeedIngredient>& fe
     if (!any) out << "Tidak ada ransum kandang yang berubah.\n";
 }
 
+// How far the settled plan can be from the best: the herd's objective, the
+// bound from the relaxation and the gap between them.
+void printSettled(const StockPlan& sp, std::ostream& out) {
+    const SettledHerdPlan& s = sp.settled;
+    const char* what = sp.objective == HerdObjective::FeedCost ? "biaya pakan kawanan Rp "
+                       : sp.objective == HerdObjective::Margin ? "margin kawanan Rp "
+                                                               : "biaya per kg PBB kawanan Rp ";
+    out << "Kepadatan energi " << (s.settled ? "tenang" : "BELUM TENANG") << ": " << what << Grouped{s.objective};
+    if (s.bound) out << "; batas relaksasi Rp " << Grouped{*s.bound} << ", selisih " << Fixed{*s.gapPct, 3} << " %";
+    else out << "; tanpa batas relaksasi";
+    out << " (" << s.rounds << " putaran, " << s.searches << " pencarian kepadatan)\n";
+    if (!s.unsettled.empty()) {
+        out << "  Kandang yang belum tenang:";
+        for (const std::string& pen : s.unsettled) out << ' ' << pen;
+        out << '\n';
+    }
+}
+
 void printCoupled(const StockPlan& sp, const std::vector<FeedIngredient>& feeds, std::ostream& out) {
     const HerdBlendResult& r = sp.result;
     printStockTable(r, feeds, out);
     out << "Biaya pakan kawanan: Rp " << Grouped{r.herdCost} << " (sendiri-sendiri Rp " << Grouped{r.uncoupledHerdCost}
         << "); biaya pembagian stok Rp " << Grouped{r.couplingCostPerDay} << " / hari\n";
-    if (sp.rounds) {
-        out << "Putaran harga bayangan: " << sp.settled.rounds << ", " << (sp.settled.settled ? "tenang" : "belum tenang")
-            << "; selisih kepadatan terakhir " << Fixed{100.0 * sp.settled.lastMove, 3} << " %\n";
-    }
+    printSettled(sp, out);
     printChangedPens(sp, feeds, out);
 }
 

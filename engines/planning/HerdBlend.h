@@ -20,7 +20,6 @@
 #include "lp/Solver.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -169,34 +168,6 @@ struct HerdBlendResult {
     std::vector<std::string> notFed;
 };
 
-// The per-group density search, for the gain-cost and profit objectives: it
-// searches group `group`'s density again with the feeds priced as given
-// (stocked feeds at price + shadow value) and returns the group's LP at the
-// density it settles on. None keeps the group's current block and density.
-struct DensityChoice {
-    double nemDensity = 0.0;
-    HerdGroupBlock block;
-};
-using DensitySearch = std::function<std::optional<DensityChoice>(std::size_t group, const std::vector<HerdFeed>& feeds)>;
-
-struct SettleOptions {
-    int maxRounds = 10;
-    double densityTolerance = 0.001;  // relative move that counts as settled
-};
-
-// Rounds of: coupled plan, stocks priced at their shadow values, each
-// group's density searched again. Settled when no density moves by more
-// than the tolerance; the plan is then the coupled LP at those densities.
-// This is a fixed point of the rounds, not an optimum of the joint problem.
-struct SettledHerdPlan {
-    HerdBlendResult plan;
-    bool settled = false;
-    int rounds = 0;
-    double lastMove = 0.0;            // largest relative density move of the last round
-    std::vector<double> densities;    // per group, the densities of `plan`
-    std::vector<HerdGroupBlock> groups;  // per group, the blocks `plan` was solved on
-};
-
 class HerdBlend {
 public:
     HerdBlend() = delete;
@@ -206,10 +177,6 @@ public:
     static constexpr std::size_t DECOMPOSE_FROM_GROUPS = 50;
 
     static HerdBlendResult solve(const HerdBlendRequest& request);
-
-    // densities: per group, the density each block was built at.
-    static SettledHerdPlan settle(HerdBlendRequest request, std::vector<double> densities,
-                                  const DensitySearch& search, const SettleOptions& options = {});
 
     // Kg as fed of feed `feedId` that one group's ration takes over `days`.
     static double asFedKg(const HerdGroupBlock& group, double share, double dryMatterPct, double days);

@@ -8,6 +8,7 @@
 #include "engines/planning/HerdPlanner.h"
 
 #include "engines/formulation/LeastCostFormulator.h"
+#include "engines/planning/GroupModel.h"
 #include "lp/Ranges.h"
 
 #include <cstdio>
@@ -59,8 +60,17 @@ void applyStockPrices(std::vector<FeedIngredient>& feeds, const std::vector<Herd
             if (stock.feedId == feed.id && stock.pricePerKg) feed.pricePerKg = *stock.pricePerKg;
 }
 
+// The head-summed gain a day of a pen's growing groups, as the pen's
+// objective counts it.
+double penGain(const std::vector<PlanGroup>& groups, const PenPlan& plan) {
+    double gain = 0.0;
+    for (std::size_t k = 0; k < groups.size() && k < plan.groups.size(); ++k)
+        if (!planning::fedToRequirement(groups[k])) gain += groups[k].head * plan.groups[k].adgKg;
+    return gain;
+}
+
 // One block per pen with a plan at its plan's density; the others left out.
-void addBlocks(const HerdPlan& h, StockPlan& sp, std::vector<double>& densities) {
+void addBlocks(const HerdPlan& h, StockPlan& sp, HerdSettleRequest& settle) {
     for (std::size_t p = 0; p < h.pens.size(); ++p) {
         const PenResult& pen = h.pens[p];
         std::optional<HerdGroupBlock> block;
@@ -71,32 +81,52 @@ void addBlocks(const HerdPlan& h, StockPlan& sp, std::vector<double>& densities)
             continue;
         }
         sp.penOfBlock.push_back(p);
-        densities.push_back(pen.plan.nemDensity);
+        const std::vector<PlanGroup> groups = HerdPlanner::penGroups(h, pen);
+        double head = 0.0;
+        for (const PlanGroup& g : groups) head += g.head;
+        settle.start.push_back({pen.plan.nemDensity, *block, penGain(groups, pen.plan)});
+        settle.fixedCostPerDay.push_back(head * h.request.nonFeedCostPerHeadDay);
         sp.request.groups.push_back(std::move(*block));
     }
 }
 
-// Block b's pen planned again with the feeds priced as the round gives them.
+// Block b's pen planned again with the feeds priced as the round gives them
+// and, off the target, gain valued at gainPrice: a margin at that price,
+// whose best density is the herd's for cost less gain's value.
 std::optional<DensityChoice> searchAgain(const HerdPlan& h, const StockPlan& sp, std::size_t b,
-                                         const std::vector<HerdFeed>& priced) {
+                                         const std::vector<HerdFeed>& priced, double gainPrice) {
     PlanRequest dearer = h.request;
     for (FeedIngredient& f : dearer.feeds) {
         for (const HerdFeed& hf : priced) {
             if (hf.id == f.id) f.pricePerKg = hf.pricePerKgAsFed;
         }
     }
+    if (dearer.objective != PlanObjective::Target) {
+        dearer.objective = PlanObjective::Profit;
+        dearer.pricePerKgLive = gainPrice;
+    }
     const std::vector<PlanGroup> groups = HerdPlanner::penGroups(h, h.pens[sp.penOfBlock[b]]);
     const PenPlan plan = RationPlanner::planPen(dearer, groups);
     if (plan.status != PlanStatus::Planned) return std::nullopt;
     std::optional<HerdGroupBlock> block = RationPlanner::herdBlock(h.request, groups, plan.nemDensity, sp.request.groups[b].id);
     if (!block) return std::nullopt;
-    return DensityChoice{plan.nemDensity, std::move(*block)};
+    return DensityChoice{plan.nemDensity, std::move(*block), penGain(groups, plan)};
+}
+
+HerdObjective herdObjective(PlanObjective objective) {
+    switch (objective) {
+    case PlanObjective::Target: return HerdObjective::FeedCost;
+    case PlanObjective::GainCost: return HerdObjective::CostPerGain;
+    case PlanObjective::Profit: return HerdObjective::Margin;
+    }
+    return HerdObjective::FeedCost;
 }
 
 } // namespace
 
 bool HerdPlanResult::complete() const {
-    const bool stocksFeed = !stocks.requested || stocks.result.status == HerdBlendStatus::Optimal;
+    const bool stocksFeed =
+        !stocks.requested || (stocks.result.status == HerdBlendStatus::Optimal && stocks.settled.settled);
     return herd.everyGroupPlanned && stocksFeed;
 }
 
@@ -168,21 +198,19 @@ StockPlan HerdPlanner::couple(const HerdPlan& h, const std::vector<HerdStock>& s
     for (const FeedIngredient& f : h.request.feeds) {
         if (f.dryMatterPct > 0.0) r.feeds.push_back({f.id, f.dryMatterPct, f.pricePerKg});
     }
-    std::vector<double> densities;
-    addBlocks(h, sp, densities);
+    HerdSettleRequest settle;
+    addBlocks(h, sp, settle);
     for (const HerdStock& s : stocks) r.stocks.push_back({s.feedId, s.availableKg, s.minUseKg});
-    if (h.request.objective == PlanObjective::Target) {
-        sp.result = HerdBlend::solve(r);
-        sp.blocks = r.groups;
-        return sp;
-    }
-    sp.rounds = true;
-    const DensitySearch search = [&](std::size_t b, const std::vector<HerdFeed>& priced) {
-        return searchAgain(h, sp, b, priced);
+    sp.objective = herdObjective(h.request.objective);
+    settle.blend = r;
+    settle.objective = sp.objective;
+    settle.gainPrice = h.request.pricePerKgLive;
+    const DensitySearch search = [&](std::size_t b, const std::vector<HerdFeed>& priced, double gainPrice) {
+        return searchAgain(h, sp, b, priced, gainPrice);
     };
-    sp.settled = HerdBlend::settle(r, densities, search);
+    sp.settled = HerdSettle::settle(settle, search);
     sp.result = sp.settled.plan;
-    sp.blocks = sp.settled.groups;
+    sp.blocks = sp.settled.groups.empty() ? r.groups : sp.settled.groups;
     return sp;
 }
 

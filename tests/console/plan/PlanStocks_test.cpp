@@ -68,14 +68,24 @@ TEST_F(PlanStocksTest, ExampleStocksCoupleThePensInTheReportAndJson) {
     EXPECT_NE(report.out.find("Bungkil Inti Sawit (BIS / PKC)"), std::string::npos);
 }
 
-TEST_F(PlanStocksTest, SettlingRoundsAreReportedForGainCost) {
-    const RunResult result = run({"--stock", EXAMPLE, "--objective", "gain-cost", "--json"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    const json doc = json::parse(result.out, nullptr, false);
-    ASSERT_FALSE(doc.is_discarded());
-    const std::string status = doc["coupled"]["status"].get<std::string>();
-    EXPECT_TRUE(status == "settled" || status == "not_settled") << status;
-    EXPECT_LE(doc["coupled"]["rounds"].get<int>(), 10);
+// Every objective settles on the shipped example: a certified coupled LP
+// and a bound within half a percent, the bound on the right side.
+TEST_F(PlanStocksTest, ExampleSettlesForEveryObjectiveWithinHalfAPercentOfItsBound) {
+    for (const char* objective : {"target", "gain-cost", "profit"}) {
+        const RunResult result = run({"--stock", EXAMPLE, "--objective", objective, "--json"});
+        ASSERT_EQ(result.status, 0) << objective << result.err;
+        const json doc = json::parse(result.out, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded());
+        const json& coupled = doc["coupled"];
+        EXPECT_EQ(coupled["status"], "settled") << objective;
+        EXPECT_TRUE(coupled["certificate_ok"].get<bool>()) << objective;
+        ASSERT_TRUE(coupled["gap_pct"].is_number() && coupled["bound"].is_number()) << objective;
+        EXPECT_LE(coupled["gap_pct"].get<double>(), 0.5) << objective;
+        const double value = coupled["objective"].get<double>(), bound = coupled["bound"].get<double>();
+        if (std::string(objective) == "profit") EXPECT_GE(bound, value * (1 - 1e-12)) << objective;
+        else EXPECT_LE(bound, value * (1 + 1e-12)) << objective;
+        EXPECT_TRUE(coupled["unsettled_pens"].empty()) << objective;
+    }
 }
 
 TEST_F(PlanStocksTest, ContractTheHerdCannotEatGivesTheConflictAndExit1) {

@@ -134,7 +134,9 @@ TEST(HerdPlanner, CoupledPlanKeepsEveryStockAndEveryPenIsABlockOrLeftOut) {
         EXPECT_LE(used, 0.5 * free.at(busiest) * (1 + 1e-7)) << busiest;
         EXPECT_NEAR(sp.result.stocks[0].usedKg, used, 1e-6 * used);
         EXPECT_GE(sp.result.herdCost, sp.result.uncoupledHerdCost * (1 - 1e-9));
-        EXPECT_EQ(sp.rounds, objective != PlanObjective::Target);
+        EXPECT_TRUE(sp.settled.settled);
+        ASSERT_TRUE(sp.settled.gapPct);
+        EXPECT_LE(*sp.settled.gapPct, 0.5);
         EXPECT_FALSE(result.complete());  // Kandang C has no plan
     }
 }
