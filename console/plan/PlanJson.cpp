@@ -247,10 +247,23 @@ json coupledJson(const StockPlan& sp, const std::vector<FeedIngredient>& feeds) 
     return coupled;
 }
 
+// Where a shadow value holds: null ends unbounded; at a breakpoint the
+// values on either side.
+json rangeJson(const ShadowRange& r) {
+    if (!r.known) return nullptr;
+    auto end = [](const std::optional<double>& kg) { return kg ? json(*kg) : json(nullptr); };
+    json j = {{"value", r.value}, {"valid_from_kg", end(r.fromKg)}, {"valid_to_kg", end(r.toKg)},
+              {"breakpoint", r.breakpoint}};
+    j["left_value"] = r.breakpoint ? json(r.leftValue) : json(nullptr);
+    j["right_value"] = r.breakpoint ? json(r.rightValue) : json(nullptr);
+    return j;
+}
+
 void addStocksJson(json& doc, const StockPlan& sp, const std::vector<FeedIngredient>& feeds) {
     const HerdBlendResult& r = sp.result;
     json stocks = json::array();
     for (const StockUse& s : r.stocks) {
+        const ShadowRange& a = s.availableRange;
         stocks.push_back({{"id", s.feedId},
                           {"available_kg", s.availableKg},
                           {"min_use_kg", s.minUseKg},
@@ -258,7 +271,11 @@ void addStocksJson(json& doc, const StockPlan& sp, const std::vector<FeedIngredi
                           {"uncoupled_use_kg", s.uncoupledUseKg},
                           {"shadow_price_per_kg", s.shadowPricePerKg},
                           {"shadow_price_per_tonne", s.shadowPricePerTonne},
-                          {"min_use_cost_per_kg", s.minUseCostPerKg}});
+                          {"min_use_cost_per_kg", s.minUseCostPerKg},
+                          {"valid_from_kg", a.known && a.fromKg ? json(*a.fromKg) : json(nullptr)},
+                          {"valid_to_kg", a.known && a.toKg ? json(*a.toKg) : json(nullptr)},
+                          {"available_range", rangeJson(a)},
+                          {"min_use_range", rangeJson(s.minUseRange)}});
     }
     doc["stocks"] = stocks;
     doc["coupling_cost_per_day"] = r.status == HerdBlendStatus::Optimal ? json(r.couplingCostPerDay) : json(nullptr);

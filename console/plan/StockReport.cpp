@@ -32,6 +32,20 @@ void printConflict(const HerdBlendResult& r, std::ostream& out) {
     out << '\n';
 }
 
+// "berlaku untuk 12 000 - 19 500 kg", an open end as "tak terbatas"; at a
+// breakpoint the values on either side.
+void printRange(const char* what, const ShadowRange& r, std::ostream& out) {
+    if (!r.known) return;
+    out << "    " << what << " berlaku untuk ";
+    if (r.fromKg) out << Grouped{*r.fromKg}; else out << "tak terbatas";
+    out << " - ";
+    if (r.toKg) out << Grouped{*r.toKg}; else out << "tak terbatas";
+    out << " kg";
+    if (r.breakpoint)
+        out << "; titik patah: di kiri Rp " << Fixed{r.leftValue, 1} << ", di kanan Rp " << Fixed{r.rightValue, 1} << " / kg";
+    out << '\n';
+}
+
 void printStockTable(const HerdBlendResult& r, const std::vector<FeedIngredient>& feeds, std::ostream& out) {
     out << "  " << std::left << std::setw(40) << "Pakan" << std::right << std::setw(12) << "Tersedia" << std::setw(12)
         << "Dipakai" << std::setw(12) << "Tanpa bagi" << std::setw(12) << "Rp/kg" << std::setw(14) << "Rp/ton" << '\n';
@@ -40,9 +54,12 @@ void printStockTable(const HerdBlendResult& r, const std::vector<FeedIngredient>
         if (s.availableKg == lp::INF) out << "-"; else out << Fixed{s.availableKg, 0};
         out << std::setw(12) << Fixed{s.usedKg, 0} << std::setw(12) << Fixed{s.uncoupledUseKg, 0} << std::setw(12)
             << Fixed{s.shadowPricePerKg, 1} << std::setw(14) << Grouped{s.shadowPricePerTonne} << '\n';
-        if (s.minUseKg > 0.0)
+        printRange("nilai bayangan", s.availableRange, out);
+        if (s.minUseKg > 0.0) {
             out << "    wajib dipakai " << Fixed{s.minUseKg, 0} << " kg; tiap kg wajib tambahan Rp "
                 << Fixed{s.minUseCostPerKg, 1} << '\n';
+            printRange("biaya wajib pakai", s.minUseRange, out);
+        }
     }
     out << "  (kg segar per periode; Tanpa bagi: bila tiap kandang diformulasi sendiri; nilai bayangan: penghematan\n"
         << "   kawanan per kg atau ton tambahan selama periode)\n";

@@ -113,6 +113,20 @@ struct GroupRation {
     bool changed = false;
 };
 
+// Over which amounts of a stock's bound its shadow value holds: the linear
+// piece of the herd's least cost as a function of that bound, the other
+// bounds and the densities held. At a breakpoint the value depends on the
+// side: the piece on the left runs from fromKg, the one on the right to
+// toKg. An unbounded end is none; an end at the bound's own domain (0, or
+// the other bound) is that amount.
+struct ShadowRange {
+    bool known = false;
+    double value = 0.0;               // as StockUse reports it, rupiah per kg
+    std::optional<double> fromKg, toKg;
+    bool breakpoint = false;
+    double leftValue = 0.0, rightValue = 0.0;  // at a breakpoint
+};
+
 struct StockUse {
     std::string feedId;
     double availableKg = lp::INF;
@@ -126,6 +140,10 @@ struct StockUse {
     // What one more kg of contracted minimum costs the herd (>= 0), when the
     // minimum binds.
     double minUseCostPerKg = 0.0;
+    // From HerdBlend::rangeStocks: over which available_kg the shadow
+    // value holds, and over which min_use_kg its cost does.
+    ShadowRange availableRange;
+    ShadowRange minUseRange;
 };
 
 // One member of a conflicting set.
@@ -177,6 +195,15 @@ public:
     static constexpr std::size_t DECOMPOSE_FROM_GROUPS = 50;
 
     static HerdBlendResult solve(const HerdBlendRequest& request);
+
+    // Each stock's shadow values in `result` (Optimal, solved on `request`)
+    // with the ranges over which they hold, by a parametric solve of the
+    // coupled LP along each finite bound: tangents of the convex least cost
+    // intersected until they meet it (Eisner & Severance (1976) Mathematical
+    // techniques for efficient record segmentation in large shared
+    // databases, JACM 23(4):619-635, the method of parametric analysis of a
+    // convex piecewise linear function). Returns the LP solves it took.
+    static int rangeStocks(const HerdBlendRequest& request, HerdBlendResult& result);
 
     // Kg as fed of feed `feedId` that one group's ration takes over `days`.
     static double asFedKg(const HerdGroupBlock& group, double share, double dryMatterPct, double days);

@@ -211,6 +211,9 @@ StockPlan HerdPlanner::couple(const HerdPlan& h, const std::vector<HerdStock>& s
     sp.settled = HerdSettle::settle(settle, search);
     sp.result = sp.settled.plan;
     sp.blocks = sp.settled.groups.empty() ? r.groups : sp.settled.groups;
+    HerdBlendRequest settled = r;
+    settled.groups = sp.blocks;
+    HerdBlend::rangeStocks(settled, sp.result);
     return sp;
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -246,6 +247,80 @@ TEST(HerdBlend, ShadowValuePredictsTheCostOfASmallStockChange) {
         const double rise = costAt(available + delta).herdCost - base.herdCost;
         const double predicted = -shadow * delta;
         EXPECT_NEAR(rise, predicted, 0.01 * std::fabs(predicted)) << "stock change " << delta << " kg";
+    }
+}
+
+// The cost at one stock bound, afresh; none where the LP has no ration.
+std::optional<double> herdCostAt(HerdBlendRequest r, std::size_t stock, bool minimum, double kg) {
+    (minimum ? r.stocks[stock].minUseKg : r.stocks[stock].availableKg) = kg;
+    const HerdBlendResult result = HerdBlend::solve(r);
+    if (result.status != HerdBlendStatus::Optimal) return std::nullopt;
+    return result.herdCost;
+}
+
+// Each range against finite differences of fresh solves: inside it, on
+// either side, the cost moves by the stated value per kg (the left or right
+// one at a breakpoint); just past a finite end that is not the bound's own
+// limit, it moves by something else.
+void expectRangeHolds(const HerdBlendRequest& r, std::size_t s, bool minimum, const ShadowRange& range, double b0,
+                      double lowest, double highest) {
+    ASSERT_TRUE(range.known) << s << minimum;
+    const std::string name = r.stocks[s].feedId + (minimum ? " min_use" : " available");
+    const double sign = minimum ? 1.0 : -1.0;
+    const std::optional<double> base = herdCostAt(r, s, minimum, b0);
+    ASSERT_TRUE(base);
+    const double tolerance = 1e-6 * *base;
+    for (int dir : {-1, +1}) {
+        const std::optional<double> end = dir > 0 ? range.toKg : range.fromKg;
+        if (end) {
+            ASSERT_TRUE(dir > 0 ? *end >= b0 : *end <= b0) << name;
+        }
+        const double reach = end ? std::fabs(*end - b0) : 0.25 * b0 + 1000.0;
+        if (reach < 1e-3) continue;
+        const double slope = range.breakpoint ? (dir > 0 ? range.rightValue : range.leftValue) : range.value;
+        for (double part : {0.1, 0.5, 0.9}) {
+            const double b = b0 + dir * part * reach;
+            const std::optional<double> cost = herdCostAt(r, s, minimum, b);
+            ASSERT_TRUE(cost) << name << " at " << b;
+            EXPECT_NEAR(*cost - *base, sign * slope * (b - b0), tolerance) << name << " at " << b;
+        }
+        if (!end || *end <= lowest || *end >= highest) continue;
+        const double past = *end + dir * 0.2 * reach;
+        const std::optional<double> cost = herdCostAt(r, s, minimum, past);
+        if (!cost) continue;  // the piece ends where the herd can no longer be fed
+        EXPECT_GT(std::fabs(*cost - *base - sign * slope * (past - b0)), tolerance) << name << " past " << *end;
+    }
+}
+
+TEST(HerdBlend, ShadowValuesHoldOverTheirStatedRangesAndNoFurther) {
+    const double alone = pkcAlone();
+    struct Case {
+        const char* name;
+        std::vector<FeedStock> stocks;
+    };
+    const Case cases[] = {
+        {"tight PKC", {{"feed_bis_pkc", 0.5 * alone, 0.0}}},
+        {"tight PKC, contracted solid", {{"feed_bis_pkc", 0.3 * alone, 0.0}, {"feed_solid", 5e4, 2e4}}},
+        {"generous PKC at its use", {{"feed_bis_pkc", alone, 0.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HerdBlendRequest r = demoHerd(c.stocks);
+        HerdBlendResult result = HerdBlend::solve(r);
+        ASSERT_EQ(result.status, HerdBlendStatus::Optimal);
+        EXPECT_GT(HerdBlend::rangeStocks(r, result), 0);
+        for (std::size_t s = 0; s < r.stocks.size(); ++s) {
+            const FeedStock& st = r.stocks[s];
+            const StockUse& use = result.stocks[s];
+            EXPECT_DOUBLE_EQ(use.availableRange.value, use.shadowPricePerKg);
+            expectRangeHolds(r, s, false, use.availableRange, st.availableKg, st.minUseKg, lp::INF);
+            if (st.minUseKg > 0.0) {
+                EXPECT_DOUBLE_EQ(use.minUseRange.value, use.minUseCostPerKg);
+                expectRangeHolds(r, s, true, use.minUseRange, st.minUseKg, 0.0, st.availableKg);
+            } else {
+                EXPECT_FALSE(use.minUseRange.known);
+            }
+        }
     }
 }
 
