@@ -71,6 +71,7 @@ public:
     Settler(const HerdSettleRequest& r, const DensitySearch& search, const SettleOptions& o)
         : r_(r), search_(search), o_(o), days_(r.blend.days) {
         for (const FeedStock& s : r.blend.stocks) stockOf_[s.feedId] = stocks_++;
+        for (std::size_t i = 0; i < r.blend.feeds.size(); ++i) feedOf_[r.blend.feeds[i].id] = i;
     }
     SettledHerdPlan run();
 
@@ -94,7 +95,7 @@ private:
     const DensitySearch& search_;
     const SettleOptions& o_;
     const double days_;
-    std::map<std::string, std::size_t> stockOf_;
+    std::map<std::string, std::size_t> stockOf_, feedOf_;
     std::size_t stocks_ = 0;
     std::vector<Column> columns_;
     std::optional<Plan> best_;
@@ -108,36 +109,28 @@ private:
 // as fed, per request feed).
 std::optional<Column> Settler::column(std::size_t g, DensityChoice choice, const std::vector<double>& price) {
     const HerdGroupBlock& b = choice.block;
-    std::vector<std::size_t> feed;
+    std::vector<double> cost;
     for (const GroupFeed& gf : b.feeds) {
-        const auto it = std::find_if(r_.blend.feeds.begin(), r_.blend.feeds.end(),
-                                     [&](const HerdFeed& f) { return f.id == gf.feedId; });
-        if (it == r_.blend.feeds.end()) return std::nullopt;
-        feed.push_back(static_cast<std::size_t>(it - r_.blend.feeds.begin()));
+        const auto it = feedOf_.find(gf.feedId);
+        if (it == feedOf_.end()) return std::nullopt;
+        cost.push_back(price[it->second] * 100.0 / r_.blend.feeds[it->second].dryMatterPct);
     }
-    lp::Model m;
     double largest = 0.0;
-    for (std::size_t j = 0; j < feed.size(); ++j)
-        largest = std::max(largest, std::fabs(price[feed[j]]) * 100.0 / r_.blend.feeds[feed[j]].dryMatterPct);
-    const double scale = largest > 0.0 ? largest / 1000.0 : 1.0;
+    for (double v : cost) largest = std::max(largest, std::fabs(v));
+    lp::Model m;
     std::vector<std::pair<int, double>> ones;
-    for (std::size_t j = 0; j < feed.size(); ++j) {
-        const HerdFeed& f = r_.blend.feeds[feed[j]];
-        ones.emplace_back(m.addColumn(price[feed[j]] * 100.0 / f.dryMatterPct / scale, b.feeds[j].minShare,
-                                      b.feeds[j].maxShare),
-                          1.0);
-    }
+    for (std::size_t j = 0; j < cost.size(); ++j)
+        ones.emplace_back(m.addColumn(cost[j] / (largest > 0.0 ? largest / 1000.0 : 1.0), b.feeds[j].minShare,
+                                      b.feeds[j].maxShare), 1.0);
     m.addRow(lp::Sense::Equal, 1.0, ones);
     for (const GroupRow& row : b.rows) {
         if (row.lower == -lp::INF && row.upper == lp::INF) continue;
-        const int at = m.addRow(lp::Sense::Free, 0.0, row.entries);
-        m.setRowBounds(at, row.lower, row.upper);
+        m.setRowBounds(m.addRow(lp::Sense::Free, 0.0, row.entries), row.lower, row.upper);
     }
     const lp::Solution s = lp::solve(m);
     if (s.status != lp::Status::Optimal) return std::nullopt;
-    const double gain = choice.gainKgPerDay;
-    const double c = choice.nemDensity;
-    std::vector<double> x(s.x.begin(), s.x.begin() + static_cast<std::ptrdiff_t>(feed.size()));
+    const std::vector<double> x(s.x.begin(), s.x.begin() + static_cast<std::ptrdiff_t>(cost.size()));
+    const double c = choice.nemDensity, gain = choice.gainKgPerDay;
     return fill(g, c, std::make_shared<const HerdGroupBlock>(std::move(choice.block)), x, gain);
 }
 
@@ -146,13 +139,11 @@ Column Settler::fill(std::size_t g, double c, std::shared_ptr<const HerdGroupBlo
                      double gainKgPerDay) const {
     Column k{g, c, std::move(block), x, 0.0, std::vector<double>(stocks_, 0.0), gainKgPerDay * days_};
     const HerdGroupBlock& b = *k.block;
-    const double dm = b.head * b.dmiKgPerHead * days_;
     for (std::size_t j = 0; j < b.feeds.size(); ++j) {
-        const auto f = std::find_if(r_.blend.feeds.begin(), r_.blend.feeds.end(),
-                                    [&](const HerdFeed& h) { return h.id == b.feeds[j].feedId; });
-        const double asFed = x[j] * dm * 100.0 / f->dryMatterPct;
-        k.feedCost += asFed * f->pricePerKgAsFed;
-        if (const auto st = stockOf_.find(f->id); st != stockOf_.end()) k.use[st->second] += asFed;
+        const HerdFeed& f = r_.blend.feeds[feedOf_.find(b.feeds[j].feedId)->second];
+        const double asFed = x[j] * b.head * b.dmiKgPerHead * days_ * 100.0 / f.dryMatterPct;
+        k.feedCost += asFed * f.pricePerKgAsFed;
+        if (const auto st = stockOf_.find(f.id); st != stockOf_.end()) k.use[st->second] += asFed;
     }
     return k;
 }

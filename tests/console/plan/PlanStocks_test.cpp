@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,13 @@ TEST_F(PlanStocksTest, ExampleStocksCoupleThePensInTheReportAndJson) {
         EXPECT_LE(used, available * (1 + 1e-9)) << s["id"];
         EXPECT_GE(used, s["min_use_kg"].get<double>() * (1 - 1e-9)) << s["id"];
         EXPECT_GE(s["shadow_price_per_kg"].get<double>(), 0.0) << s["id"];
+        // Its shadow value holds over a range around what is available.
+        ASSERT_TRUE(s["available_range"].is_object()) << s["id"];
+        const double from = s["valid_from_kg"].is_null() ? -1e300 : s["valid_from_kg"].get<double>();
+        const double to = s["valid_to_kg"].is_null() ? 1e300 : s["valid_to_kg"].get<double>();
+        EXPECT_LE(from, available) << s["id"];
+        EXPECT_GE(to, available) << s["id"];
+        EXPECT_EQ(s["min_use_range"].is_object(), s["min_use_kg"].get<double>() > 0.0) << s["id"];
         // A stock with a shadow value is used to the kg.
         if (s["shadow_price_per_kg"].get<double>() > 0.0) {
             EXPECT_NEAR(used, available, 1e-6 * available) << s["id"];
@@ -66,6 +74,8 @@ TEST_F(PlanStocksTest, ExampleStocksCoupleThePensInTheReportAndJson) {
     ASSERT_EQ(report.status, 0) << report.err;
     EXPECT_NE(report.out.find("STOK PAKAN BERSAMA (30 hari)"), std::string::npos);
     EXPECT_NE(report.out.find("Bungkil Inti Sawit (BIS / PKC)"), std::string::npos);
+    EXPECT_NE(report.out.find("nilai bayangan berlaku untuk"), std::string::npos);
+    EXPECT_NE(report.out.find("biaya wajib pakai berlaku untuk"), std::string::npos);
 }
 
 // Every objective settles on the shipped example: a certified coupled LP
@@ -82,8 +92,8 @@ TEST_F(PlanStocksTest, ExampleSettlesForEveryObjectiveWithinHalfAPercentOfItsBou
         ASSERT_TRUE(coupled["gap_pct"].is_number() && coupled["bound"].is_number()) << objective;
         EXPECT_LE(coupled["gap_pct"].get<double>(), 0.5) << objective;
         const double value = coupled["objective"].get<double>(), bound = coupled["bound"].get<double>();
-        if (std::string(objective) == "profit") EXPECT_GE(bound, value * (1 - 1e-12)) << objective;
-        else EXPECT_LE(bound, value * (1 + 1e-12)) << objective;
+        const double sign = std::string(objective) == "profit" ? 1.0 : -1.0;
+        EXPECT_GE(sign * (bound - value), -1e-12 * std::fabs(value)) << objective;
         EXPECT_TRUE(coupled["unsettled_pens"].empty()) << objective;
     }
 }
