@@ -8,6 +8,8 @@
 #include "console/plan/IntakeReport.h"
 #include "engines/planning/PlanNames.h"
 
+#include <algorithm>
+
 namespace Tarvello::console {
 
 namespace {
@@ -134,7 +136,21 @@ json notPlannedJson(const NotPlanned& n) {
             {"class_id", n.classId}, {"stage", n.stage},          {"reason_code", n.reasonCode}};
 }
 
-json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k) {
+// Under stocks, the group on its pen's own plan: what it would be fed
+// without sharing the stocks.
+json uncoupledJson(const HerdPlan& own, const PenResult& ownPen, std::size_t k) {
+    if (ownPen.plan.status != PlanStatus::Planned) return nullptr;
+    json planned = json::object();
+    addPlannedJson(planned, own, ownPen, k);
+    json j = json::object();
+    for (const char* key : {"nem_density", "predicted_dmi_kg", "predicted_adg_kg", "feed_cost_per_head_day",
+                            "total_cost_per_head_day", "cost_per_kg_gain", "margin_per_head_day", "ration", "nutrients"})
+        j[key] = planned[key];
+    return j;
+}
+
+json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k, const HerdPlan* own = nullptr,
+               const PenResult* ownPen = nullptr) {
     const std::size_t gi = pen.groupIndex[k];
     const PlanGroup& g = h.herd.groups[gi];
     const bool planned = pen.plan.status == PlanStatus::Planned;
@@ -152,6 +168,7 @@ json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k) {
     addStageJson(j, h.herd, gi);
     if (planned) addPlannedJson(j, h, pen, k);
     else addUnplannedJson(j, pen.plan);
+    if (own != nullptr && ownPen != nullptr) j["uncoupled"] = uncoupledJson(*own, *ownPen, k);
     if (pen.plan.margin) addMarginJson(j, *pen.plan.margin, k, planned);
     else j["constraints"] = constraintsJson(pen.plan.constraints, false);
     j["breakpoints"] = pen.plan.breakpoints;
@@ -161,7 +178,7 @@ json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k) {
     return j;
 }
 
-json herdJson(const HerdPlan& h) {
+json herdJson(const HerdPlan& h, const HerdPlan* own = nullptr, const std::vector<std::string>& coupled = {}) {
     json doc = json::object();
     doc["objective"] = nameOf(h.request.objective);
     if (h.request.confidence) doc["confidence"] = *h.request.confidence;
@@ -172,8 +189,13 @@ json herdJson(const HerdPlan& h) {
     doc["margin_note"] = "margin_per_head_day: nilai PBBH pada price_per_kg_live dikurangi biaya pakan dan non-pakan; "
                          "harga beli ternak tidak termasuk";
     json groups = json::array();
-    for (const PenResult& pen : h.pens)
-        for (std::size_t k = 0; k < pen.groupIndex.size(); ++k) groups.push_back(groupJson(h, pen, k));
+    for (std::size_t p = 0; p < h.pens.size(); ++p) {
+        const PenResult& pen = h.pens[p];
+        const bool shared = own != nullptr && p < own->pens.size() &&
+                            std::find(coupled.begin(), coupled.end(), pen.pen) != coupled.end();
+        for (std::size_t k = 0; k < pen.groupIndex.size(); ++k)
+            groups.push_back(groupJson(h, pen, k, shared ? own : nullptr, shared ? &own->pens[p] : nullptr));
+    }
     doc["groups"] = groups;
     json notPlanned = json::array();
     for (const NotPlanned& n : h.herd.notPlanned) notPlanned.push_back(notPlannedJson(n));
@@ -285,8 +307,9 @@ void addStocksJson(json& doc, const StockPlan& sp, const std::vector<FeedIngredi
 } // namespace
 
 nlohmann::ordered_json planJson(const HerdPlanResult& plan) {
-    json doc = herdJson(plan.herd);
-    if (plan.stocks.requested) addStocksJson(doc, plan.stocks, plan.herd.request.feeds);
+    if (!plan.stocks.requested) return herdJson(plan.herd);
+    json doc = herdJson(HerdPlanner::asFed(plan), &plan.herd, HerdPlanner::coupledPens(plan));
+    addStocksJson(doc, plan.stocks, plan.herd.request.feeds);
     return doc;
 }
 

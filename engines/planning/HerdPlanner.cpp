@@ -113,6 +113,26 @@ std::optional<DensityChoice> searchAgain(const HerdPlan& h, const StockPlan& sp,
     return DensityChoice{plan.nemDensity, std::move(*block), penGain(groups, plan)};
 }
 
+// Each block's pen fed its coupled ration; the rows priced with each stock
+// at its value to the herd (its shadow value, less its minimum's cost).
+void addFed(const HerdPlan& h, StockPlan& sp) {
+    const HerdBlendResult& r = sp.result;
+    if (r.status != HerdBlendStatus::Optimal || sp.settled.densities.size() != sp.penOfBlock.size()) return;
+    std::vector<FeedIngredient> priced = h.request.feeds;
+    for (const StockUse& s : r.stocks)
+        for (FeedIngredient& f : priced)
+            if (f.id == s.feedId) f.pricePerKg += s.shadowPricePerKg - s.minUseCostPerKg;
+    for (std::size_t b = 0; b < sp.penOfBlock.size(); ++b) {
+        std::vector<double> share(h.request.feeds.size(), 0.0);
+        const HerdGroupBlock& block = sp.blocks[b];
+        for (std::size_t j = 0; j < block.feeds.size(); ++j)
+            for (std::size_t i = 0; i < share.size(); ++i)
+                if (h.request.feeds[i].id == block.feeds[j].feedId) share[i] = r.groups[b].share[j];
+        const std::vector<PlanGroup> groups = HerdPlanner::penGroups(h, h.pens[sp.penOfBlock[b]]);
+        sp.fed.push_back(RationPlanner::planFed(h.request, priced, groups, sp.settled.densities[b], share));
+    }
+}
+
 HerdObjective herdObjective(PlanObjective objective) {
     switch (objective) {
     case PlanObjective::Target: return HerdObjective::FeedCost;
@@ -123,6 +143,39 @@ HerdObjective herdObjective(PlanObjective objective) {
 }
 
 } // namespace
+
+std::vector<std::string> HerdPlanner::coupledPens(const HerdPlanResult& result) {
+    const StockPlan& sp = result.stocks;
+    std::vector<std::string> pens;
+    if (!sp.requested || sp.fed.size() != sp.penOfBlock.size()) return pens;
+    for (std::size_t b = 0; b < sp.fed.size(); ++b)
+        if (sp.fed[b].status == PlanStatus::Planned) pens.push_back(result.herd.pens[sp.penOfBlock[b]].pen);
+    return pens;
+}
+
+HerdPlan HerdPlanner::asFed(const HerdPlanResult& result) {
+    const StockPlan& sp = result.stocks;
+    if (!sp.requested || sp.fed.size() != sp.penOfBlock.size() || sp.fed.empty()) return result.herd;
+    HerdPlan h = result.herd;
+    for (std::size_t b = 0; b < sp.penOfBlock.size(); ++b) {
+        PenPlan& plan = h.pens[sp.penOfBlock[b]].plan;
+        if (sp.fed[b].status != PlanStatus::Planned) continue;
+        const PenPlan own = plan;
+        plan = sp.fed[b];
+        // The search's record stays the pen's own.
+        plan.searchFrom = own.searchFrom;
+        plan.searchTo = own.searchTo;
+        plan.breakpoints = own.breakpoints;
+        plan.lpSolves = own.lpSolves;
+        plan.margin = own.margin;
+    }
+    h.asFedKgPerDay.assign(h.request.feeds.size(), 0.0);
+    h.feedCostPerDay = h.totalCostPerDay = h.marginCostPerDay = 0.0;
+    h.headPlanned = 0;
+    for (const PenResult& pen : h.pens)
+        if (pen.plan.status == PlanStatus::Planned) addPen(h, pen, penGroups(h, pen));
+    return h;
+}
 
 bool HerdPlanResult::complete() const {
     const bool stocksFeed =
@@ -214,6 +267,7 @@ StockPlan HerdPlanner::couple(const HerdPlan& h, const std::vector<HerdStock>& s
     HerdBlendRequest settled = r;
     settled.groups = sp.blocks;
     HerdBlend::rangeStocks(settled, sp.result);
+    addFed(h, sp);
     return sp;
 }
 

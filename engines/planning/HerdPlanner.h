@@ -67,6 +67,9 @@ struct StockPlan {
     HerdObjective objective = HerdObjective::FeedCost;
     SettledHerdPlan settled;
     std::vector<HerdGroupBlock> blocks;   // what result was solved on, per block
+    // Per block, its pen fed the coupled ration at its settled density
+    // (RationPlanner::planFed); empty when the stocks cannot feed the herd.
+    std::vector<PenPlan> fed;
 };
 
 struct HerdPlanRequest {
@@ -110,6 +113,13 @@ public:
     // `plan`'s planned pens coupled under `stocks` over `days`; stock prices
     // are taken to be already in plan.request's feeds.
     static StockPlan couple(const HerdPlan& plan, const std::vector<HerdStock>& stocks, double days);
+
+    // The herd as it will be fed: each coupled pen's plan replaced by its
+    // fed plan and the totals summed again; the plan itself without stocks
+    // or when they cannot feed the herd.
+    static HerdPlan asFed(const HerdPlanResult& result);
+    // The pens asFed feeds their coupled ration, by name.
+    static std::vector<std::string> coupledPens(const HerdPlanResult& result);
 
     // The pen's groups, in the plan's order.
     static std::vector<PlanGroup> penGroups(const HerdPlan& plan, const PenResult& pen);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,44 @@ TEST_F(PlanStocksTest, ExampleSettlesForEveryObjectiveWithinHalfAPercentOfItsBou
         EXPECT_GE(sign * (bound - value), -1e-12 * std::fabs(value)) << objective;
         EXPECT_TRUE(coupled["unsettled_pens"].empty()) << objective;
     }
+}
+
+// groups[] hold what will be fed: summed over the groups, their rations
+// use each stock as the coupled LP says and cost the herd what it says;
+// each coupled group keeps its own plan under uncoupled{}.
+TEST_F(PlanStocksTest, GroupsHoldTheCoupledRationsAndTheirOwnPlansUnderUncoupled) {
+    const RunResult result = run({"--stock", EXAMPLE, "--objective", "profit", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json doc = json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded());
+    const double days = doc["coupled"]["days"].get<double>();
+    std::map<std::string, double> used;
+    double cost = 0.0;
+    int coupled = 0;
+    for (const json& g : doc["groups"]) {
+        if (g["status"] != "planned") continue;
+        const double head = g["head"].get<double>();
+        cost += head * g["feed_cost_per_head_day"].get<double>() * days;
+        for (const json& f : g["ration"]) used[f["id"].get<std::string>()] += head * f["as_fed_kg_per_head_day"].get<double>() * days;
+        if (!g.contains("uncoupled")) continue;
+        ++coupled;
+        const json& own = g["uncoupled"];
+        for (const char* key : {"nem_density", "predicted_dmi_kg", "predicted_adg_kg", "feed_cost_per_head_day",
+                                "cost_per_kg_gain", "margin_per_head_day", "ration"})
+            EXPECT_TRUE(own.contains(key)) << key;
+        // The margin is the gain's value less feed and non-feed cost.
+        const double margin = g["predicted_adg_kg"].get<double>() * doc["price_per_kg_live"].get<double>() -
+                              g["total_cost_per_head_day"].get<double>();
+        EXPECT_NEAR(g["margin_per_head_day"].get<double>(), margin, 1e-6 * std::fabs(margin));
+    }
+    EXPECT_GT(coupled, 0);
+    EXPECT_NEAR(cost, doc["coupled"]["herd_feed_cost"].get<double>(), 1e-6 * cost);
+    for (const json& s : doc["stocks"]) {
+        const double kg = used[s["id"].get<std::string>()];
+        EXPECT_NEAR(kg, s["used_kg"].get<double>(), 1e-6 * (1.0 + kg)) << s["id"];
+    }
+    const RunResult report = run({"--stock", EXAMPLE, "--objective", "profit"});
+    EXPECT_NE(report.out.find("Tanpa bagi stok: NEm"), std::string::npos);
 }
 
 TEST_F(PlanStocksTest, ContractTheHerdCannotEatGivesTheConflictAndExit1) {
