@@ -89,6 +89,7 @@ private:
     // The size of the herd's cost, for tolerances on N - lambda D.
     double magnitude() const { return planned() ? std::fabs(best_->cost) + 1.0 : 1.0; }
     std::optional<double> ratioBound(double lambda, double lowerAtLambda);
+    void polish();
     void report(SettledHerdPlan& out, std::optional<double> bound) const;
 
     const HerdSettleRequest& r_;
@@ -319,6 +320,23 @@ std::optional<double> Settler::ratioBound(double lambda, double lower) {
     return std::nullopt;
 }
 
+// The plan's groups moved one at a time to another density the last
+// master weighs, while that improves it: the master's heaviest rations need
+// not make the best plan together.
+void Settler::polish() {
+    if (!last_ || !planned()) return;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double before = score(*best_);
+        for (std::size_t k = 0; k < last_->theta.size() && k < columns_.size(); ++k) {
+            if (!(last_->theta[k] > 1e-9)) continue;
+            std::vector<std::size_t> pick = best_->pick;
+            pick[columns_[k].group] = k;
+            tryPlan(pick);
+        }
+        if (!(score(*best_) < before)) break;
+    }
+}
+
 void Settler::report(SettledHerdPlan& out, std::optional<double> bound) const {
     out.rounds = rounds_;
     out.searches = searches_;
@@ -389,6 +407,7 @@ SettledHerdPlan Settler::run() {
         }
         if (lower) bound = ratioBound(lambda, *lower);
     }
+    polish();
     report(out, bound);
     return out;
 }

@@ -529,15 +529,22 @@ std::optional<DensityChoice> toySearch(const HerdBlendRequest& base, HerdObjecti
                                        const std::vector<HerdFeed>& feeds, double gainPrice) {
     std::optional<DensityChoice> best;
     double bestValue = std::numeric_limits<double>::infinity();
+    // A stock's minimum can price a feed below zero, which the blend
+    // refuses: every feed dearer by the same amount per kg DM moves each
+    // ration's cost alike, so the best stays the best.
+    double shift = 0.0;
+    for (const HerdFeed& f : feeds) shift = std::max(shift, -f.pricePerKgAsFed * 100.0 / f.dryMatterPct);
+    std::vector<HerdFeed> shifted = feeds;
+    for (HerdFeed& f : shifted) f.pricePerKgAsFed += shift * f.dryMatterPct / 100.0;
     for (double tdn : TOY_FLOORS) {
         if (objective == HerdObjective::FeedCost && tdn < 66.0) continue;
         HerdBlendRequest one;
-        one.feeds = feeds;
+        one.feeds = shifted;
         one.groups = {atFloor(base, g, tdn)};
         const HerdBlendResult alone = HerdBlend::solve(one);
         if (alone.status != HerdBlendStatus::Optimal) continue;
         const double gain = toyGain(one.groups[0], tdn);
-        const double value = alone.groups[0].feedCostPerHeadDay * one.groups[0].head -
+        const double value = (alone.groups[0].feedCostPerHeadDay - shift * one.groups[0].dmiKgPerHead) * one.groups[0].head -
                              (objective == HerdObjective::FeedCost ? 0.0 : gainPrice * gain);
         if (value < bestValue) {
             bestValue = value;
@@ -582,8 +589,9 @@ double toyObjective(const HerdSettleRequest& s, const std::vector<double>& floor
 
 // Every combination of floors solved: the settled plan is no worse than
 // the best of them by more than its gap, and its bound holds for all.
-TEST(HerdSettle, SettledPlanMeetsItsBoundAndTheBestOfEveryDensityCombination) {
-    const HerdBlendRequest r = demoHerd({{"feed_bis_pkc", 0.3 * pkcAlone(), 0.0}});
+// mustSettle: the herd must come within half a percent of its bound; else
+// it must say honestly whether it did, and name pens when it did not.
+void expectSettlesWithinItsBound(const HerdBlendRequest& r, bool mustSettle) {
     for (HerdObjective objective : {HerdObjective::FeedCost, HerdObjective::Margin, HerdObjective::CostPerGain}) {
         const HerdSettleRequest s = toySettle(r, objective);
         const SettledHerdPlan settled = HerdSettle::settle(
@@ -592,10 +600,11 @@ TEST(HerdSettle, SettledPlanMeetsItsBoundAndTheBestOfEveryDensityCombination) {
             });
         const int name = static_cast<int>(objective);
         ASSERT_EQ(settled.plan.status, HerdBlendStatus::Optimal) << name << settled.plan.message;
-        EXPECT_TRUE(settled.settled) << name;
         EXPECT_TRUE(settled.plan.certificate.ok) << name;
         ASSERT_TRUE(settled.bound && settled.gapPct) << name;
-        EXPECT_LE(*settled.gapPct, 0.5) << name;
+        EXPECT_EQ(settled.settled, *settled.gapPct <= 0.5) << name;
+        EXPECT_EQ(settled.unsettled.empty(), settled.settled) << name;
+        EXPECT_TRUE(settled.settled || !mustSettle) << name << " gap " << *settled.gapPct;
         const double sign = objective == HerdObjective::Margin ? -1.0 : 1.0;
         // The plan is the coupled LP at its densities, solved afresh.
         EXPECT_NEAR(sign * settled.objective, toyObjective(s, settled.densities), 1e-7 * std::fabs(settled.objective)) << name;
@@ -614,6 +623,34 @@ TEST(HerdSettle, SettledPlanMeetsItsBoundAndTheBestOfEveryDensityCombination) {
         EXPECT_LE(sign * *settled.bound, best + tolerance) << name;
         EXPECT_GE(sign * settled.objective, best - tolerance) << name;
         EXPECT_LE(sign * settled.objective, best + std::fabs(best) * *settled.gapPct / 100.0 + tolerance) << name;
+    }
+}
+
+TEST(HerdSettle, SettledPlanMeetsItsBoundAndTheBestOfEveryDensityCombination) {
+    expectSettlesWithinItsBound(demoHerd({{"feed_bis_pkc", 0.3 * pkcAlone(), 0.0}}), true);
+}
+
+// Seeded random herds of three groups under a tight PKC stock, some with a
+// contracted minimum of solid. On five densities a group the relaxation
+// splits may stay more than half a percent from the bound (the relaxation
+// is convex, the grid is not): the plan and the bound must hold all the
+// same, and the herd say whether it settled.
+TEST(HerdSettle, RandomHerdsKeepTheirBoundsAndSayWhetherTheySettled) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> head(10, 60), dmi(4, 11), cp(10, 14), tight(0.2, 0.7), solid(0.0, 3e4);
+    for (int herd = 0; herd < 4; ++herd) {
+        SCOPED_TRACE(herd);
+        HerdBlendRequest r = demoHerd({});
+        r.groups.clear();
+        for (int g = 0; g < 3; ++g) {
+            r.groups.push_back(group({"kelompok", std::round(head(rng)), dmi(rng), cp(rng), 60.0}));
+            r.groups.back().id += " " + std::to_string(g);
+        }
+        r.stocks = {{"feed_bis_pkc", GENEROUS, 0.0}};
+        const double alone = HerdBlend::solve(r).stocks.at(0).usedKg;
+        r.stocks = {{"feed_bis_pkc", tight(rng) * alone, 0.0}};
+        if (herd % 2 == 1) r.stocks.push_back({"feed_solid", GENEROUS, solid(rng)});
+        expectSettlesWithinItsBound(r, false);
     }
 }
 
