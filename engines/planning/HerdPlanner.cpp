@@ -1,9 +1,12 @@
 // The herd plan's flow: stock prices onto the feeds; the density range the
 // catalogue can mix, once for all pens; one RationPlanner::planPen per pen,
 // its groups' intake and costs summed by head; then, with stocks, one
-// HerdBlend block per planned pen at its plan's density, solved once for
-// the target objective, or settled in rounds (HerdBlend::settle) whose
-// density search is the pen plan again at the stocks' shadow prices.
+// HerdBlend block per planned pen at its plan's density, the densities
+// settled for the herd's objective (HerdSettle), whose density search is the
+// pen plan again at the stocks' dual prices (off the target as a margin at
+// the gain's value); the stocks' ranges on the settled LP
+// (HerdBlend::rangeStocks); and each pen fed its coupled ration
+// (RationPlanner::planFed).
 
 #include "engines/planning/HerdPlanner.h"
 
