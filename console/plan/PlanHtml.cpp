@@ -12,7 +12,8 @@ namespace Tarvello::console {
 
 std::string planHtml(const HerdPlanResult& plan, const PlanHtmlHeader& header, const std::vector<ChartScript>& library,
                      const PlanMixer* mixer) {
-    const HerdPlan& h = plan.herd;
+    // Under stocks, the rations that will be fed.
+    const HerdPlan h = HerdPlanner::asFed(plan);
     std::vector<PlanPenRecord> pens;
     for (const PenResult& pen : h.pens) {
         PlanPenRecord record{pen.pen, HerdPlanner::penGroups(h, pen), &pen.plan, {}};

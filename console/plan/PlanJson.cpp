@@ -8,6 +8,8 @@
 #include "console/plan/IntakeReport.h"
 #include "engines/planning/PlanNames.h"
 
+#include <algorithm>
+
 namespace Tarvello::console {
 
 namespace {
@@ -134,7 +136,21 @@ json notPlannedJson(const NotPlanned& n) {
             {"class_id", n.classId}, {"stage", n.stage},          {"reason_code", n.reasonCode}};
 }
 
-json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k) {
+// Under stocks, the group on its pen's own plan: what it would be fed
+// without sharing the stocks.
+json uncoupledJson(const HerdPlan& own, const PenResult& ownPen, std::size_t k) {
+    if (ownPen.plan.status != PlanStatus::Planned) return nullptr;
+    json planned = json::object();
+    addPlannedJson(planned, own, ownPen, k);
+    json j = json::object();
+    for (const char* key : {"nem_density", "predicted_dmi_kg", "predicted_adg_kg", "feed_cost_per_head_day",
+                            "total_cost_per_head_day", "cost_per_kg_gain", "margin_per_head_day", "ration", "nutrients"})
+        j[key] = planned[key];
+    return j;
+}
+
+json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k, const HerdPlan* own = nullptr,
+               const PenResult* ownPen = nullptr) {
     const std::size_t gi = pen.groupIndex[k];
     const PlanGroup& g = h.herd.groups[gi];
     const bool planned = pen.plan.status == PlanStatus::Planned;
@@ -152,6 +168,7 @@ json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k) {
     addStageJson(j, h.herd, gi);
     if (planned) addPlannedJson(j, h, pen, k);
     else addUnplannedJson(j, pen.plan);
+    if (own != nullptr && ownPen != nullptr) j["uncoupled"] = uncoupledJson(*own, *ownPen, k);
     if (pen.plan.margin) addMarginJson(j, *pen.plan.margin, k, planned);
     else j["constraints"] = constraintsJson(pen.plan.constraints, false);
     j["breakpoints"] = pen.plan.breakpoints;
@@ -161,7 +178,7 @@ json groupJson(const HerdPlan& h, const PenResult& pen, std::size_t k) {
     return j;
 }
 
-json herdJson(const HerdPlan& h) {
+json herdJson(const HerdPlan& h, const HerdPlan* own = nullptr, const std::vector<std::string>& coupled = {}) {
     json doc = json::object();
     doc["objective"] = nameOf(h.request.objective);
     if (h.request.confidence) doc["confidence"] = *h.request.confidence;
@@ -172,8 +189,13 @@ json herdJson(const HerdPlan& h) {
     doc["margin_note"] = "margin_per_head_day: nilai PBBH pada price_per_kg_live dikurangi biaya pakan dan non-pakan; "
                          "harga beli ternak tidak termasuk";
     json groups = json::array();
-    for (const PenResult& pen : h.pens)
-        for (std::size_t k = 0; k < pen.groupIndex.size(); ++k) groups.push_back(groupJson(h, pen, k));
+    for (std::size_t p = 0; p < h.pens.size(); ++p) {
+        const PenResult& pen = h.pens[p];
+        const bool shared = own != nullptr && p < own->pens.size() &&
+                            std::find(coupled.begin(), coupled.end(), pen.pen) != coupled.end();
+        for (std::size_t k = 0; k < pen.groupIndex.size(); ++k)
+            groups.push_back(groupJson(h, pen, k, shared ? own : nullptr, shared ? &own->pens[p] : nullptr));
+    }
     doc["groups"] = groups;
     json notPlanned = json::array();
     for (const NotPlanned& n : h.herd.notPlanned) notPlanned.push_back(notPlannedJson(n));
@@ -221,16 +243,19 @@ json coupledJson(const StockPlan& sp, const std::vector<FeedIngredient>& feeds) 
     const HerdBlendResult& r = sp.result;
     json coupled = json::object();
     coupled["status"] = nameOf(r.status);
-    if (sp.rounds && r.status == HerdBlendStatus::Optimal) coupled["status"] = sp.settled.settled ? "settled" : "not_settled";
+    if (r.status == HerdBlendStatus::Optimal) coupled["status"] = sp.settled.settled ? "settled" : "not_settled";
     coupled["message"] = r.message;
     coupled["days"] = sp.days;
     coupled["herd_feed_cost"] = r.herdCost;
     coupled["uncoupled_herd_feed_cost"] = r.uncoupledHerdCost;
     coupled["certificate_ok"] = r.certificate.ok;
-    if (sp.rounds) {
-        coupled["rounds"] = sp.settled.rounds;
-        coupled["last_density_move_pct"] = 100.0 * sp.settled.lastMove;
-    }
+    const SettledHerdPlan& settled = sp.settled;
+    coupled["objective"] = settled.objective;
+    coupled["bound"] = settled.bound ? json(*settled.bound) : json(nullptr);
+    coupled["gap_pct"] = settled.gapPct ? json(*settled.gapPct) : json(nullptr);
+    coupled["rounds"] = settled.rounds;
+    coupled["density_searches"] = settled.searches;
+    coupled["unsettled_pens"] = settled.unsettled;
     coupled["changed_pens"] = changedPensJson(sp, feeds);
     coupled["left_out_pens"] = sp.leftOut;
     json conflict = json::array();
@@ -244,10 +269,23 @@ json coupledJson(const StockPlan& sp, const std::vector<FeedIngredient>& feeds) 
     return coupled;
 }
 
+// Where a shadow value holds: null ends unbounded; at a breakpoint the
+// values on either side.
+json rangeJson(const ShadowRange& r) {
+    if (!r.known) return nullptr;
+    auto end = [](const std::optional<double>& kg) { return kg ? json(*kg) : json(nullptr); };
+    json j = {{"value", r.value}, {"valid_from_kg", end(r.fromKg)}, {"valid_to_kg", end(r.toKg)},
+              {"breakpoint", r.breakpoint}};
+    j["left_value"] = r.breakpoint ? json(r.leftValue) : json(nullptr);
+    j["right_value"] = r.breakpoint ? json(r.rightValue) : json(nullptr);
+    return j;
+}
+
 void addStocksJson(json& doc, const StockPlan& sp, const std::vector<FeedIngredient>& feeds) {
     const HerdBlendResult& r = sp.result;
     json stocks = json::array();
     for (const StockUse& s : r.stocks) {
+        const ShadowRange& a = s.availableRange;
         stocks.push_back({{"id", s.feedId},
                           {"available_kg", s.availableKg},
                           {"min_use_kg", s.minUseKg},
@@ -255,7 +293,11 @@ void addStocksJson(json& doc, const StockPlan& sp, const std::vector<FeedIngredi
                           {"uncoupled_use_kg", s.uncoupledUseKg},
                           {"shadow_price_per_kg", s.shadowPricePerKg},
                           {"shadow_price_per_tonne", s.shadowPricePerTonne},
-                          {"min_use_cost_per_kg", s.minUseCostPerKg}});
+                          {"min_use_cost_per_kg", s.minUseCostPerKg},
+                          {"valid_from_kg", a.known && a.fromKg ? json(*a.fromKg) : json(nullptr)},
+                          {"valid_to_kg", a.known && a.toKg ? json(*a.toKg) : json(nullptr)},
+                          {"available_range", rangeJson(a)},
+                          {"min_use_range", rangeJson(s.minUseRange)}});
     }
     doc["stocks"] = stocks;
     doc["coupling_cost_per_day"] = r.status == HerdBlendStatus::Optimal ? json(r.couplingCostPerDay) : json(nullptr);
@@ -265,8 +307,9 @@ void addStocksJson(json& doc, const StockPlan& sp, const std::vector<FeedIngredi
 } // namespace
 
 nlohmann::ordered_json planJson(const HerdPlanResult& plan) {
-    json doc = herdJson(plan.herd);
-    if (plan.stocks.requested) addStocksJson(doc, plan.stocks, plan.herd.request.feeds);
+    if (!plan.stocks.requested) return herdJson(plan.herd);
+    json doc = herdJson(HerdPlanner::asFed(plan), &plan.herd, HerdPlanner::coupledPens(plan));
+    addStocksJson(doc, plan.stocks, plan.herd.request.feeds);
     return doc;
 }
 

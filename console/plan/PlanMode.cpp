@@ -127,7 +127,11 @@ void writeDocument(const PlanOptions& options, const std::string& database, cons
     // filter.
     TerminalTextBuffer safe(out.rdbuf());
     std::ostream text(&safe);
-    printPlanReport(plan.herd, database, text);
+    if (plan.stocks.requested) {
+        printPlanReport(HerdPlanner::asFed(plan), database, text, &plan.herd, HerdPlanner::coupledPens(plan));
+    } else {
+        printPlanReport(plan.herd, database, text);
+    }
     if (plan.stocks.requested) printStocks(plan.stocks, plan.herd.request.feeds, text);
     if (mixer) printMixer(*mixer, text);
 }

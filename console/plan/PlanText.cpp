@@ -8,6 +8,7 @@
 #include "console/plan/IntakeReport.h"
 #include "engines/planning/PlanNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <optional>
@@ -166,13 +167,24 @@ void printRation(const HerdPlan& h, const PenResult& pen, std::ostream& out) {
     }
 }
 
-void printPen(const HerdPlan& h, const PenResult& pen, std::ostream& out) {
+// Under stocks: what the group would get on its pen's own plan.
+void printUncoupled(const PenResult& own, std::size_t k, std::ostream& out) {
+    if (own.plan.status != PlanStatus::Planned || k >= own.plan.groups.size()) return;
+    const GroupOutcome& o = own.plan.groups[k];
+    out << "    Tanpa bagi stok: NEm " << Fixed{own.plan.nemDensity, 3} << " Mcal/kg BK, konsumsi BK " << Fixed{o.dmiKg, 2}
+        << " kg, PBBH " << Fixed{o.adgKg, 2} << " kg/hari, biaya pakan Rp " << Grouped{o.feedCostPerHeadDay}
+        << ", Rp " << Grouped{o.costPerKgGain} << " / kg PBB, margin Rp " << Grouped{o.marginPerHeadDay} << '\n';
+}
+
+void printPen(const HerdPlan& h, const PenResult& pen, const PenResult* own, std::ostream& out) {
     out << '\n' << std::string(79, '-') << '\n';
     out << "Kandang: " << (pen.pen.empty() ? "(tanpa nama)" : cutText(pen.pen));
     if (pen.groupIndex.size() > 1) out << "  (satu ransum untuk " << pen.groupIndex.size() << " kelompok, seperti kandang diberi pakan)";
     out << '\n';
+    if (own != nullptr) out << "  Ransum bersama di bawah stok, pada kepadatan yang tenang:\n";
     for (std::size_t k = 0; k < pen.groupIndex.size(); ++k) {
         printGroup(h, pen, k, out);
+        if (own != nullptr) printUncoupled(*own, k, out);
         printGroupIntake(h, pen, k, out);
     }
     printPenIntake(h, pen, out);
@@ -212,14 +224,19 @@ void printTotals(const HerdPlan& h, std::ostream& out) {
 
 } // namespace
 
-void printPlanReport(const HerdPlan& h, const std::string& databasePath, std::ostream& out) {
+void printPlanReport(const HerdPlan& h, const std::string& databasePath, std::ostream& out, const HerdPlan* own,
+                     const std::vector<std::string>& coupledPens) {
     const std::ios::fmtflags flags = out.flags();
     out << "RENCANA RANSUM PER KANDANG (tujuan: " << nameOf(h.request.objective) << ")\n";
     out << "Database      : " << terminalText(databasePath) << " (hanya baca)\n";
     out << "Biaya non-pakan: Rp " << Grouped{h.request.nonFeedCostPerHeadDay} << " / ekor / hari; harga jual: Rp "
         << Grouped{h.request.pricePerKgLive} << " / kg bobot hidup\n";
     out << "Asumsi: bobot susut 96 % bobot penuh; kebuntingan dan laktasi dari berkas tahap atau nilai bawaan.\n";
-    for (const PenResult& pen : h.pens) printPen(h, pen, out);
+    for (std::size_t p = 0; p < h.pens.size(); ++p) {
+        const bool coupled = own != nullptr && p < own->pens.size() &&
+                             std::find(coupledPens.begin(), coupledPens.end(), h.pens[p].pen) != coupledPens.end();
+        printPen(h, h.pens[p], coupled ? &own->pens[p] : nullptr, out);
+    }
     printTotals(h, out);
     out.flags(flags);
 }

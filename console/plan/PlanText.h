@@ -8,9 +8,13 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace Tarvello::console {
 
-void printPlanReport(const HerdPlan& plan, const std::string& databasePath, std::ostream& out);
+// With `own` (under stocks, `plan` being the herd as fed): each pen of
+// coupledPens also shows its groups on the pen's own plan.
+void printPlanReport(const HerdPlan& plan, const std::string& databasePath, std::ostream& out,
+                     const HerdPlan* own = nullptr, const std::vector<std::string>& coupledPens = {});
 
 } // namespace Tarvello::console

@@ -33,6 +33,20 @@ void printConflict(const HerdBlendResult& r, std::ostream& out) {
     out << '\n';
 }
 
+// "berlaku untuk 12 000 - 19 500 kg", an open end as "tak terbatas"; at a
+// breakpoint the values on either side.
+void printRange(const char* what, const ShadowRange& r, std::ostream& out) {
+    if (!r.known) return;
+    out << "    " << what << " berlaku untuk ";
+    if (r.fromKg) out << Grouped{*r.fromKg}; else out << "tak terbatas";
+    out << " - ";
+    if (r.toKg) out << Grouped{*r.toKg}; else out << "tak terbatas";
+    out << " kg";
+    if (r.breakpoint)
+        out << "; titik patah: di kiri Rp " << Fixed{r.leftValue, 1} << ", di kanan Rp " << Fixed{r.rightValue, 1} << " / kg";
+    out << '\n';
+}
+
 void printStockTable(const HerdBlendResult& r, const std::vector<FeedIngredient>& feeds, std::ostream& out) {
     out << "  " << std::left << std::setw(40) << "Pakan" << std::right << std::setw(12) << "Tersedia" << std::setw(12)
         << "Dipakai" << std::setw(12) << "Tanpa bagi" << std::setw(12) << "Rp/kg" << std::setw(14) << "Rp/ton" << '\n';
@@ -41,9 +55,12 @@ void printStockTable(const HerdBlendResult& r, const std::vector<FeedIngredient>
         if (s.availableKg == lp::INF) out << "-"; else out << Fixed{s.availableKg, 0};
         out << std::setw(12) << Fixed{s.usedKg, 0} << std::setw(12) << Fixed{s.uncoupledUseKg, 0} << std::setw(12)
             << Fixed{s.shadowPricePerKg, 1} << std::setw(14) << Grouped{s.shadowPricePerTonne} << '\n';
-        if (s.minUseKg > 0.0)
+        printRange("nilai bayangan", s.availableRange, out);
+        if (s.minUseKg > 0.0) {
             out << "    wajib dipakai " << Fixed{s.minUseKg, 0} << " kg; tiap kg wajib tambahan Rp "
                 << Fixed{s.minUseCostPerKg, 1} << '\n';
+            printRange("biaya wajib pakai", s.minUseRange, out);
+        }
     }
     out << "  (kg segar per periode; Tanpa bagi: bila tiap kandang diformulasi sendiri; nilai bayangan: penghematan\n"
         << "   kawanan per kg atau ton tambahan selama periode)\n";
@@ -70,15 +87,30 @@ void printChangedPens(const StockPlan& sp, const std::vector<FeedIngredient>& fe
     if (!any) out << "Tidak ada ransum kandang yang berubah.\n";
 }
 
+// How far the settled plan can be from the best: the herd's objective, the
+// bound from the relaxation and the gap between them.
+void printSettled(const StockPlan& sp, std::ostream& out) {
+    const SettledHerdPlan& s = sp.settled;
+    const char* what = sp.objective == HerdObjective::FeedCost ? "biaya pakan kawanan Rp "
+                       : sp.objective == HerdObjective::Margin ? "margin kawanan Rp "
+                                                               : "biaya per kg PBB kawanan Rp ";
+    out << "Kepadatan energi " << (s.settled ? "tenang" : "BELUM TENANG") << ": " << what << Grouped{s.objective};
+    if (s.bound) out << "; batas relaksasi Rp " << Grouped{*s.bound} << ", selisih " << Fixed{*s.gapPct, 3} << " %";
+    else out << "; tanpa batas relaksasi";
+    out << " (" << s.rounds << " putaran, " << s.searches << " pencarian kepadatan)\n";
+    if (!s.unsettled.empty()) {
+        out << "  Kandang yang belum tenang:";
+        for (const std::string& pen : s.unsettled) out << ' ' << pen;
+        out << '\n';
+    }
+}
+
 void printCoupled(const StockPlan& sp, const std::vector<FeedIngredient>& feeds, std::ostream& out) {
     const HerdBlendResult& r = sp.result;
     printStockTable(r, feeds, out);
     out << "Biaya pakan kawanan: Rp " << Grouped{r.herdCost} << " (sendiri-sendiri Rp " << Grouped{r.uncoupledHerdCost}
         << "); biaya pembagian stok Rp " << Grouped{r.couplingCostPerDay} << " / hari\n";
-    if (sp.rounds) {
-        out << "Putaran harga bayangan: " << sp.settled.rounds << ", " << (sp.settled.settled ? "tenang" : "belum tenang")
-            << "; selisih kepadatan terakhir " << Fixed{100.0 * sp.settled.lastMove, 3} << " %\n";
-    }
+    printSettled(sp, out);
     printChangedPens(sp, feeds, out);
 }
 

@@ -3,8 +3,7 @@
 // proposals, and bases that laid end to end start the whole model dual
 // feasible), then the coupled model, by decomposition for many groups
 // (HerdBlendDecomposition) or whole, certified either way; an infeasible
-// one explained (HerdBlendConflict). settle() iterates the coupled plan and
-// the groups' density searches to a fixed point. Blending LPs that share
+// one explained (HerdBlendConflict). Blending LPs that share
 // their ingredients' supplies: Williams, Model Building in Mathematical
 // Programming (Wiley), the multi-product blending problems.
 #include "engines/planning/HerdBlend.h"
@@ -202,43 +201,6 @@ HerdBlendResult HerdBlend::solve(const HerdBlendRequest& request) {
     reportGroups(p, coupled, s, alone, result);
     reportStocks(p, coupled, s, result);
     return result;
-}
-
-SettledHerdPlan HerdBlend::settle(HerdBlendRequest request, std::vector<double> densities, const DensitySearch& search,
-                                  const SettleOptions& options) {
-    SettledHerdPlan out;
-    out.densities = std::move(densities);
-    if (out.densities.size() != request.groups.size()) {
-        out.plan.message = "Jumlah kepadatan energi tidak sama dengan jumlah kelompok";
-        return out;
-    }
-    out.plan = solve(request);
-    while (out.plan.status == HerdBlendStatus::Optimal && out.rounds < options.maxRounds) {
-        ++out.rounds;
-        std::vector<HerdFeed> priced = request.feeds;
-        for (std::size_t s = 0; s < request.stocks.size(); ++s) {
-            for (HerdFeed& f : priced) {
-                if (f.id == request.stocks[s].feedId) f.pricePerKgAsFed += out.plan.stocks[s].shadowPricePerKg;
-            }
-        }
-        double move = 0.0;
-        for (std::size_t g = 0; g < request.groups.size(); ++g) {
-            std::optional<DensityChoice> choice = search(g, priced);
-            if (!choice) continue;
-            const double before = out.densities[g];
-            if (before > 0.0) move = std::max(move, std::fabs(choice->nemDensity - before) / before);
-            out.densities[g] = choice->nemDensity;
-            request.groups[g] = std::move(choice->block);
-        }
-        out.lastMove = move;
-        out.plan = solve(request);
-        if (move <= options.densityTolerance) {
-            out.settled = out.plan.status == HerdBlendStatus::Optimal;
-            break;
-        }
-    }
-    out.groups = std::move(request.groups);
-    return out;
 }
 
 } // namespace Tarvello

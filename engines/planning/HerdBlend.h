@@ -20,7 +20,6 @@
 #include "lp/Solver.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -114,6 +113,20 @@ struct GroupRation {
     bool changed = false;
 };
 
+// Over which amounts of a stock's bound its shadow value holds: the linear
+// piece of the herd's least cost as a function of that bound, the other
+// bounds and the densities held. At a breakpoint the value depends on the
+// side: the piece on the left runs from fromKg, the one on the right to
+// toKg. An unbounded end is none; an end at the bound's own domain (0, or
+// the other bound) is that amount.
+struct ShadowRange {
+    bool known = false;
+    double value = 0.0;               // as StockUse reports it, rupiah per kg
+    std::optional<double> fromKg, toKg;
+    bool breakpoint = false;
+    double leftValue = 0.0, rightValue = 0.0;  // at a breakpoint
+};
+
 struct StockUse {
     std::string feedId;
     double availableKg = lp::INF;
@@ -127,6 +140,10 @@ struct StockUse {
     // What one more kg of contracted minimum costs the herd (>= 0), when the
     // minimum binds.
     double minUseCostPerKg = 0.0;
+    // From HerdBlend::rangeStocks: over which available_kg the shadow
+    // value holds, and over which min_use_kg its cost does.
+    ShadowRange availableRange;
+    ShadowRange minUseRange;
 };
 
 // One member of a conflicting set.
@@ -169,34 +186,6 @@ struct HerdBlendResult {
     std::vector<std::string> notFed;
 };
 
-// The per-group density search, for the gain-cost and profit objectives: it
-// searches group `group`'s density again with the feeds priced as given
-// (stocked feeds at price + shadow value) and returns the group's LP at the
-// density it settles on. None keeps the group's current block and density.
-struct DensityChoice {
-    double nemDensity = 0.0;
-    HerdGroupBlock block;
-};
-using DensitySearch = std::function<std::optional<DensityChoice>(std::size_t group, const std::vector<HerdFeed>& feeds)>;
-
-struct SettleOptions {
-    int maxRounds = 10;
-    double densityTolerance = 0.001;  // relative move that counts as settled
-};
-
-// Rounds of: coupled plan, stocks priced at their shadow values, each
-// group's density searched again. Settled when no density moves by more
-// than the tolerance; the plan is then the coupled LP at those densities.
-// This is a fixed point of the rounds, not an optimum of the joint problem.
-struct SettledHerdPlan {
-    HerdBlendResult plan;
-    bool settled = false;
-    int rounds = 0;
-    double lastMove = 0.0;            // largest relative density move of the last round
-    std::vector<double> densities;    // per group, the densities of `plan`
-    std::vector<HerdGroupBlock> groups;  // per group, the blocks `plan` was solved on
-};
-
 class HerdBlend {
 public:
     HerdBlend() = delete;
@@ -207,9 +196,14 @@ public:
 
     static HerdBlendResult solve(const HerdBlendRequest& request);
 
-    // densities: per group, the density each block was built at.
-    static SettledHerdPlan settle(HerdBlendRequest request, std::vector<double> densities,
-                                  const DensitySearch& search, const SettleOptions& options = {});
+    // Each stock's shadow values in `result` (Optimal, solved on `request`)
+    // with the ranges over which they hold, by a parametric solve of the
+    // coupled LP along each finite bound: tangents of the convex least cost
+    // intersected until they meet it (Eisner & Severance (1976) Mathematical
+    // techniques for efficient record segmentation in large shared
+    // databases, JACM 23(4):619-635, the method of parametric analysis of a
+    // convex piecewise linear function). Returns the LP solves it took.
+    static int rangeStocks(const HerdBlendRequest& request, HerdBlendResult& result);
 
     // Kg as fed of feed `feedId` that one group's ration takes over `days`.
     static double asFedKg(const HerdGroupBlock& group, double share, double dryMatterPct, double days);

@@ -1,13 +1,17 @@
 // The herd plan's flow: stock prices onto the feeds; the density range the
 // catalogue can mix, once for all pens; one RationPlanner::planPen per pen,
 // its groups' intake and costs summed by head; then, with stocks, one
-// HerdBlend block per planned pen at its plan's density, solved once for
-// the target objective, or settled in rounds (HerdBlend::settle) whose
-// density search is the pen plan again at the stocks' shadow prices.
+// HerdBlend block per planned pen at its plan's density, the densities
+// settled for the herd's objective (HerdSettle), whose density search is the
+// pen plan again at the stocks' dual prices (off the target as a margin at
+// the gain's value); the stocks' ranges on the settled LP
+// (HerdBlend::rangeStocks); and each pen fed its coupled ration
+// (RationPlanner::planFed).
 
 #include "engines/planning/HerdPlanner.h"
 
 #include "engines/formulation/LeastCostFormulator.h"
+#include "engines/planning/GroupModel.h"
 #include "lp/Ranges.h"
 
 #include <cstdio>
@@ -59,8 +63,17 @@ void applyStockPrices(std::vector<FeedIngredient>& feeds, const std::vector<Herd
             if (stock.feedId == feed.id && stock.pricePerKg) feed.pricePerKg = *stock.pricePerKg;
 }
 
+// The head-summed gain a day of a pen's growing groups, as the pen's
+// objective counts it.
+double penGain(const std::vector<PlanGroup>& groups, const PenPlan& plan) {
+    double gain = 0.0;
+    for (std::size_t k = 0; k < groups.size() && k < plan.groups.size(); ++k)
+        if (!planning::fedToRequirement(groups[k])) gain += groups[k].head * plan.groups[k].adgKg;
+    return gain;
+}
+
 // One block per pen with a plan at its plan's density; the others left out.
-void addBlocks(const HerdPlan& h, StockPlan& sp, std::vector<double>& densities) {
+void addBlocks(const HerdPlan& h, StockPlan& sp, HerdSettleRequest& settle) {
     for (std::size_t p = 0; p < h.pens.size(); ++p) {
         const PenResult& pen = h.pens[p];
         std::optional<HerdGroupBlock> block;
@@ -71,32 +84,105 @@ void addBlocks(const HerdPlan& h, StockPlan& sp, std::vector<double>& densities)
             continue;
         }
         sp.penOfBlock.push_back(p);
-        densities.push_back(pen.plan.nemDensity);
+        const std::vector<PlanGroup> groups = HerdPlanner::penGroups(h, pen);
+        double head = 0.0;
+        for (const PlanGroup& g : groups) head += g.head;
+        settle.start.push_back({pen.plan.nemDensity, *block, penGain(groups, pen.plan)});
+        settle.fixedCostPerDay.push_back(head * h.request.nonFeedCostPerHeadDay);
         sp.request.groups.push_back(std::move(*block));
     }
 }
 
-// Block b's pen planned again with the feeds priced as the round gives them.
+// Block b's pen planned again with the feeds priced as the round gives them
+// and, off the target, gain valued at gainPrice: a margin at that price,
+// whose best density is the herd's for cost less gain's value.
 std::optional<DensityChoice> searchAgain(const HerdPlan& h, const StockPlan& sp, std::size_t b,
-                                         const std::vector<HerdFeed>& priced) {
+                                         const std::vector<HerdFeed>& priced, double gainPrice) {
     PlanRequest dearer = h.request;
     for (FeedIngredient& f : dearer.feeds) {
         for (const HerdFeed& hf : priced) {
             if (hf.id == f.id) f.pricePerKg = hf.pricePerKgAsFed;
         }
     }
+    if (dearer.objective != PlanObjective::Target) {
+        dearer.objective = PlanObjective::Profit;
+        dearer.pricePerKgLive = gainPrice;
+    }
     const std::vector<PlanGroup> groups = HerdPlanner::penGroups(h, h.pens[sp.penOfBlock[b]]);
     const PenPlan plan = RationPlanner::planPen(dearer, groups);
     if (plan.status != PlanStatus::Planned) return std::nullopt;
     std::optional<HerdGroupBlock> block = RationPlanner::herdBlock(h.request, groups, plan.nemDensity, sp.request.groups[b].id);
     if (!block) return std::nullopt;
-    return DensityChoice{plan.nemDensity, std::move(*block)};
+    return DensityChoice{plan.nemDensity, std::move(*block), penGain(groups, plan)};
+}
+
+// Each block's pen fed its coupled ration; the rows priced with each stock
+// at its value to the herd (its shadow value, less its minimum's cost).
+void addFed(const HerdPlan& h, StockPlan& sp) {
+    const HerdBlendResult& r = sp.result;
+    if (r.status != HerdBlendStatus::Optimal || sp.settled.densities.size() != sp.penOfBlock.size()) return;
+    std::vector<FeedIngredient> priced = h.request.feeds;
+    for (const StockUse& s : r.stocks)
+        for (FeedIngredient& f : priced)
+            if (f.id == s.feedId) f.pricePerKg += s.shadowPricePerKg - s.minUseCostPerKg;
+    for (std::size_t b = 0; b < sp.penOfBlock.size(); ++b) {
+        std::vector<double> share(h.request.feeds.size(), 0.0);
+        const HerdGroupBlock& block = sp.blocks[b];
+        for (std::size_t j = 0; j < block.feeds.size(); ++j)
+            for (std::size_t i = 0; i < share.size(); ++i)
+                if (h.request.feeds[i].id == block.feeds[j].feedId) share[i] = r.groups[b].share[j];
+        const std::vector<PlanGroup> groups = HerdPlanner::penGroups(h, h.pens[sp.penOfBlock[b]]);
+        sp.fed.push_back(RationPlanner::planFed(h.request, priced, groups, sp.settled.densities[b], share));
+    }
+}
+
+HerdObjective herdObjective(PlanObjective objective) {
+    switch (objective) {
+    case PlanObjective::Target: return HerdObjective::FeedCost;
+    case PlanObjective::GainCost: return HerdObjective::CostPerGain;
+    case PlanObjective::Profit: return HerdObjective::Margin;
+    }
+    return HerdObjective::FeedCost;
 }
 
 } // namespace
 
+std::vector<std::string> HerdPlanner::coupledPens(const HerdPlanResult& result) {
+    const StockPlan& sp = result.stocks;
+    std::vector<std::string> pens;
+    if (!sp.requested || sp.fed.size() != sp.penOfBlock.size()) return pens;
+    for (std::size_t b = 0; b < sp.fed.size(); ++b)
+        if (sp.fed[b].status == PlanStatus::Planned) pens.push_back(result.herd.pens[sp.penOfBlock[b]].pen);
+    return pens;
+}
+
+HerdPlan HerdPlanner::asFed(const HerdPlanResult& result) {
+    const StockPlan& sp = result.stocks;
+    if (!sp.requested || sp.fed.size() != sp.penOfBlock.size() || sp.fed.empty()) return result.herd;
+    HerdPlan h = result.herd;
+    for (std::size_t b = 0; b < sp.penOfBlock.size(); ++b) {
+        PenPlan& plan = h.pens[sp.penOfBlock[b]].plan;
+        if (sp.fed[b].status != PlanStatus::Planned) continue;
+        const PenPlan own = plan;
+        plan = sp.fed[b];
+        // The search's record stays the pen's own.
+        plan.searchFrom = own.searchFrom;
+        plan.searchTo = own.searchTo;
+        plan.breakpoints = own.breakpoints;
+        plan.lpSolves = own.lpSolves;
+        plan.margin = own.margin;
+    }
+    h.asFedKgPerDay.assign(h.request.feeds.size(), 0.0);
+    h.feedCostPerDay = h.totalCostPerDay = h.marginCostPerDay = 0.0;
+    h.headPlanned = 0;
+    for (const PenResult& pen : h.pens)
+        if (pen.plan.status == PlanStatus::Planned) addPen(h, pen, penGroups(h, pen));
+    return h;
+}
+
 bool HerdPlanResult::complete() const {
-    const bool stocksFeed = !stocks.requested || stocks.result.status == HerdBlendStatus::Optimal;
+    const bool stocksFeed =
+        !stocks.requested || (stocks.result.status == HerdBlendStatus::Optimal && stocks.settled.settled);
     return herd.everyGroupPlanned && stocksFeed;
 }
 
@@ -168,21 +254,23 @@ StockPlan HerdPlanner::couple(const HerdPlan& h, const std::vector<HerdStock>& s
     for (const FeedIngredient& f : h.request.feeds) {
         if (f.dryMatterPct > 0.0) r.feeds.push_back({f.id, f.dryMatterPct, f.pricePerKg});
     }
-    std::vector<double> densities;
-    addBlocks(h, sp, densities);
+    HerdSettleRequest settle;
+    addBlocks(h, sp, settle);
     for (const HerdStock& s : stocks) r.stocks.push_back({s.feedId, s.availableKg, s.minUseKg});
-    if (h.request.objective == PlanObjective::Target) {
-        sp.result = HerdBlend::solve(r);
-        sp.blocks = r.groups;
-        return sp;
-    }
-    sp.rounds = true;
-    const DensitySearch search = [&](std::size_t b, const std::vector<HerdFeed>& priced) {
-        return searchAgain(h, sp, b, priced);
+    sp.objective = herdObjective(h.request.objective);
+    settle.blend = r;
+    settle.objective = sp.objective;
+    settle.gainPrice = h.request.pricePerKgLive;
+    const DensitySearch search = [&](std::size_t b, const std::vector<HerdFeed>& priced, double gainPrice) {
+        return searchAgain(h, sp, b, priced, gainPrice);
     };
-    sp.settled = HerdBlend::settle(r, densities, search);
+    sp.settled = HerdSettle::settle(settle, search);
     sp.result = sp.settled.plan;
-    sp.blocks = sp.settled.groups;
+    sp.blocks = sp.settled.groups.empty() ? r.groups : sp.settled.groups;
+    HerdBlendRequest settled = r;
+    settled.groups = sp.blocks;
+    HerdBlend::rangeStocks(settled, sp.result);
+    addFed(h, sp);
     return sp;
 }
 

@@ -7,6 +7,7 @@
 // message, and the stocks' answer its HerdBlendStatus.
 
 #include "engines/planning/HerdBlend.h"
+#include "engines/planning/HerdSettle.h"
 #include "engines/planning/ObservedIntake.h"
 #include "engines/planning/RationPlanner.h"
 
@@ -52,19 +53,23 @@ struct HerdStock {
     std::optional<double> pricePerKg;
 };
 
-// The planned pens coupled by the stocks: one block per pen with a plan at
-// its plan's density; for gain-cost and profit, rounds that price each stock
-// at its shadow value and search each pen's density again.
+// The planned pens coupled by the stocks: one block per pen with a plan,
+// starting at its plan's density; the densities then settled for the
+// herd's objective (HerdSettle): feed cost for the target, margin for
+// profit, cost per kg of gain for gain-cost.
 struct StockPlan {
     bool requested = false;
     double days = 30.0;
     std::vector<std::size_t> penOfBlock;  // index into HerdPlan::pens
     std::vector<std::string> leftOut;     // pens without a plan of their own
-    HerdBlendRequest request;
-    HerdBlendResult result;
-    bool rounds = false;                  // gain-cost and profit
+    HerdBlendRequest request;             // groups: the blocks at their own plans' densities
+    HerdBlendResult result;               // the coupled LP at the settled densities
+    HerdObjective objective = HerdObjective::FeedCost;
     SettledHerdPlan settled;
     std::vector<HerdGroupBlock> blocks;   // what result was solved on, per block
+    // Per block, its pen fed the coupled ration at its settled density
+    // (RationPlanner::planFed); empty when the stocks cannot feed the herd.
+    std::vector<PenPlan> fed;
 };
 
 struct HerdPlanRequest {
@@ -84,7 +89,8 @@ struct HerdPlanRequest {
 struct HerdPlanResult {
     HerdPlan herd;
     StockPlan stocks;  // requested when the request had stocks
-    // Every group planned, and the stocks (if any) feed the herd.
+    // Every group planned, and the stocks (if any) feed the herd at settled
+    // densities.
     bool complete() const;
 };
 
@@ -107,6 +113,13 @@ public:
     // `plan`'s planned pens coupled under `stocks` over `days`; stock prices
     // are taken to be already in plan.request's feeds.
     static StockPlan couple(const HerdPlan& plan, const std::vector<HerdStock>& stocks, double days);
+
+    // The herd as it will be fed: each coupled pen's plan replaced by its
+    // fed plan and the totals summed again; the plan itself without stocks
+    // or when they cannot feed the herd.
+    static HerdPlan asFed(const HerdPlanResult& result);
+    // The pens asFed feeds their coupled ration, by name.
+    static std::vector<std::string> coupledPens(const HerdPlanResult& result);
 
     // The pen's groups, in the plan's order.
     static std::vector<PlanGroup> penGroups(const HerdPlan& plan, const PenResult& pen);

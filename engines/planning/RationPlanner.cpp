@@ -31,6 +31,28 @@ PenPlan RationPlanner::planPen(const PlanRequest& request, const std::vector<Pla
     return planning::planWithMargins(request, groups);
 }
 
+PenPlan RationPlanner::planFed(const PlanRequest& request, const std::vector<FeedIngredient>& shadowPriced,
+                               const std::vector<PlanGroup>& groups, double c, const std::vector<double>& dmShare) {
+    PenPlan plan;
+    PlanRequest priced = request;
+    priced.feeds = shadowPriced;
+    DensityLp at = planning::solvePenLp(priced, groups, c, nullptr, nullptr);
+    if (!at.feasible || dmShare.size() != request.feeds.size()) {
+        plan.message = "Tidak ada ransum pada kepadatan ini";
+        return plan;
+    }
+    const std::vector<int> column = planning::feedColumns(request.feeds);
+    at.costPerKgDm = 0.0;
+    for (std::size_t i = 0; i < request.feeds.size(); ++i) {
+        if (column[i] < 0) continue;
+        at.solution.x[static_cast<std::size_t>(column[i])] = dmShare[i];
+        at.costPerKgDm += dmShare[i] * request.feeds[i].pricePerKg * 100.0 / request.feeds[i].dryMatterPct;
+    }
+    at.solution.rowActivity = at.model.activity(at.solution.x);
+    planning::fillPlan(request, groups, c, at, nullptr, plan);
+    return plan;
+}
+
 DensityRange RationPlanner::densityRange(const PlanRequest& request) {
     const planning::PenLp lp = planning::PenLp::build(request, {}, {0.0});
     return planning::reachableDensity(request, lp, lp.model);

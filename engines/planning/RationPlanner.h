@@ -290,6 +290,15 @@ public:
 
     static PenPlan planPen(const PlanRequest& request, const std::vector<PlanGroup>& groups);
 
+    // The pen fed a given ration at density c (the coupled herd plan's):
+    // intake, gain, costs, profile and rows as planPen reports them, the
+    // cost at the request's prices. The rows' shadow prices are those of
+    // the pen's LP at c with the feeds at `shadowPriced` (a stocked feed at
+    // its price plus its stock's value), at which the ration is the pen's
+    // own optimum. NoRation when that LP has none.
+    static PenPlan planFed(const PlanRequest& request, const std::vector<FeedIngredient>& shadowPriced,
+                           const std::vector<PlanGroup>& groups, double c, const std::vector<double>& dmShare);
+
     // Two LPs; the same for every pen of the request.
     static DensityRange densityRange(const PlanRequest& request);
 

@@ -6,6 +6,7 @@
 // conflicting set is checked by solving it, and every set one member short.
 
 #include "engines/planning/HerdBlend.h"
+#include "engines/planning/HerdSettle.h"
 #include "tests/support/EngineSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,6 +250,80 @@ TEST(HerdBlend, ShadowValuePredictsTheCostOfASmallStockChange) {
     }
 }
 
+// The cost at one stock bound, afresh; none where the LP has no ration.
+std::optional<double> herdCostAt(HerdBlendRequest r, std::size_t stock, bool minimum, double kg) {
+    (minimum ? r.stocks[stock].minUseKg : r.stocks[stock].availableKg) = kg;
+    const HerdBlendResult result = HerdBlend::solve(r);
+    if (result.status != HerdBlendStatus::Optimal) return std::nullopt;
+    return result.herdCost;
+}
+
+// Each range against finite differences of fresh solves: inside it, on
+// either side, the cost moves by the stated value per kg (the left or right
+// one at a breakpoint); just past a finite end that is not the bound's own
+// limit, it moves by something else.
+void expectRangeHolds(const HerdBlendRequest& r, std::size_t s, bool minimum, const ShadowRange& range, double b0,
+                      double lowest, double highest) {
+    ASSERT_TRUE(range.known) << s << minimum;
+    const std::string name = r.stocks[s].feedId + (minimum ? " min_use" : " available");
+    const double sign = minimum ? 1.0 : -1.0;
+    const std::optional<double> base = herdCostAt(r, s, minimum, b0);
+    ASSERT_TRUE(base);
+    const double tolerance = 1e-6 * *base;
+    for (int dir : {-1, +1}) {
+        const std::optional<double> end = dir > 0 ? range.toKg : range.fromKg;
+        if (end) {
+            ASSERT_TRUE(dir > 0 ? *end >= b0 : *end <= b0) << name;
+        }
+        const double reach = end ? std::fabs(*end - b0) : 0.25 * b0 + 1000.0;
+        if (reach < 1e-3) continue;
+        const double slope = range.breakpoint ? (dir > 0 ? range.rightValue : range.leftValue) : range.value;
+        for (double part : {0.1, 0.5, 0.9}) {
+            const double b = b0 + dir * part * reach;
+            const std::optional<double> cost = herdCostAt(r, s, minimum, b);
+            ASSERT_TRUE(cost) << name << " at " << b;
+            EXPECT_NEAR(*cost - *base, sign * slope * (b - b0), tolerance) << name << " at " << b;
+        }
+        if (!end || *end <= lowest || *end >= highest) continue;
+        const double past = *end + dir * 0.2 * reach;
+        const std::optional<double> cost = herdCostAt(r, s, minimum, past);
+        if (!cost) continue;  // the piece ends where the herd can no longer be fed
+        EXPECT_GT(std::fabs(*cost - *base - sign * slope * (past - b0)), tolerance) << name << " past " << *end;
+    }
+}
+
+TEST(HerdBlend, ShadowValuesHoldOverTheirStatedRangesAndNoFurther) {
+    const double alone = pkcAlone();
+    struct Case {
+        const char* name;
+        std::vector<FeedStock> stocks;
+    };
+    const Case cases[] = {
+        {"tight PKC", {{"feed_bis_pkc", 0.5 * alone, 0.0}}},
+        {"tight PKC, contracted solid", {{"feed_bis_pkc", 0.3 * alone, 0.0}, {"feed_solid", 5e4, 2e4}}},
+        {"generous PKC at its use", {{"feed_bis_pkc", alone, 0.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HerdBlendRequest r = demoHerd(c.stocks);
+        HerdBlendResult result = HerdBlend::solve(r);
+        ASSERT_EQ(result.status, HerdBlendStatus::Optimal);
+        EXPECT_GT(HerdBlend::rangeStocks(r, result), 0);
+        for (std::size_t s = 0; s < r.stocks.size(); ++s) {
+            const FeedStock& st = r.stocks[s];
+            const StockUse& use = result.stocks[s];
+            EXPECT_DOUBLE_EQ(use.availableRange.value, use.shadowPricePerKg);
+            expectRangeHolds(r, s, false, use.availableRange, st.availableKg, st.minUseKg, lp::INF);
+            if (st.minUseKg > 0.0) {
+                EXPECT_DOUBLE_EQ(use.minUseRange.value, use.minUseCostPerKg);
+                expectRangeHolds(r, s, true, use.minUseRange, st.minUseKg, 0.0, st.availableKg);
+            } else {
+                EXPECT_FALSE(use.minUseRange.known);
+            }
+        }
+    }
+}
+
 // A herd of 60 seeded groups with five tight stocks, solved both ways.
 TEST(HerdBlend, DecompositionAndWholeModelAgreeAndMeetTheLagrangianBound) {
     HerdBlendRequest r = demoHerd({});
@@ -434,61 +510,163 @@ TEST(HerdBlend, BadInputIsRefusedWithAMessage) {
     }
 }
 
-// A toy density search: the group's TDN floor stands for its density, and
-// it picks the floor with the least cost per unit of a gain that rises with
-// it, pricing the feeds as told (so a dear PKC pulls the density).
-std::optional<DensityChoice> toySearch(const HerdBlendRequest& base, std::size_t g, const std::vector<HerdFeed>& feeds) {
+// A toy density search over a grid: the group's TDN floor stands for its
+// density and buys a gain that rises with it; the search picks the floor
+// with the least priced feed cost less the gain's value (FeedCost: the
+// least feed cost at a floor of at least 66, a target to hold).
+const std::vector<double> TOY_FLOORS = {60.0, 63.0, 66.0, 69.0, 72.0};
+constexpr double TOY_FIXED = 15000.0;  // non-feed rupiah per head and day
+
+double toyGain(const HerdGroupBlock& g, double tdn) { return g.head * 0.02 * (tdn - 45.0); }
+
+HerdGroupBlock atFloor(const HerdBlendRequest& base, std::size_t g, double tdn) {
+    HerdGroupBlock block = base.groups[g];
+    block.rows[1].lower = tdn;
+    return block;
+}
+
+std::optional<DensityChoice> toySearch(const HerdBlendRequest& base, HerdObjective objective, std::size_t g,
+                                       const std::vector<HerdFeed>& feeds, double gainPrice) {
     std::optional<DensityChoice> best;
-    double bestCost = std::numeric_limits<double>::infinity();
-    for (double tdn = 60.0; tdn <= 74.0 + 1e-9; tdn += 0.5) {
+    double bestValue = std::numeric_limits<double>::infinity();
+    // A stock's minimum can price a feed below zero, which the blend
+    // refuses: every feed dearer by the same amount per kg DM moves each
+    // ration's cost alike, so the best stays the best.
+    double shift = 0.0;
+    for (const HerdFeed& f : feeds) shift = std::max(shift, -f.pricePerKgAsFed * 100.0 / f.dryMatterPct);
+    std::vector<HerdFeed> shifted = feeds;
+    for (HerdFeed& f : shifted) f.pricePerKgAsFed += shift * f.dryMatterPct / 100.0;
+    for (double tdn : TOY_FLOORS) {
+        if (objective == HerdObjective::FeedCost && tdn < 66.0) continue;
         HerdBlendRequest one;
-        one.feeds = feeds;
-        one.groups = {base.groups[g]};
-        one.groups[0].rows[1].lower = tdn;
+        one.feeds = shifted;
+        one.groups = {atFloor(base, g, tdn)};
         const HerdBlendResult alone = HerdBlend::solve(one);
         if (alone.status != HerdBlendStatus::Optimal) continue;
-        const double gain = 0.02 * (tdn - 45.0);
-        const double perGain = (alone.groups[0].feedCostPerHeadDay + 15000.0) / gain;
-        if (perGain < bestCost) {
-            bestCost = perGain;
-            best = DensityChoice{tdn, one.groups[0]};
+        const double gain = toyGain(one.groups[0], tdn);
+        const double value = (alone.groups[0].feedCostPerHeadDay - shift * one.groups[0].dmiKgPerHead) * one.groups[0].head -
+                             (objective == HerdObjective::FeedCost ? 0.0 : gainPrice * gain);
+        if (value < bestValue) {
+            bestValue = value;
+            best = DensityChoice{tdn, one.groups[0], gain};
         }
     }
     return best;
 }
 
-TEST(HerdBlend, SettlingStopsWhenNoDensityMovesAndSaysSoOtherwise) {
-    const double available = 0.3 * pkcAlone();
-    const HerdBlendRequest r = demoHerd({{"feed_bis_pkc", available, 0.0}});
-    std::vector<double> densities;
-    for (const HerdGroupBlock& g : r.groups) densities.push_back(g.rows[1].lower);
-
-    const SettledHerdPlan settled =
-        HerdBlend::settle(r, densities, [&](std::size_t g, const std::vector<HerdFeed>& feeds) { return toySearch(r, g, feeds); });
-    ASSERT_EQ(settled.plan.status, HerdBlendStatus::Optimal) << settled.plan.message;
-    EXPECT_TRUE(settled.settled);
-    EXPECT_LE(settled.rounds, 10);
-    EXPECT_LE(settled.lastMove, 0.001);
-    EXPECT_TRUE(settled.plan.certificate.ok);
-    // The plan is the coupled LP at the settled densities.
+HerdSettleRequest toySettle(const HerdBlendRequest& r, HerdObjective objective) {
+    HerdSettleRequest s;
+    s.blend = r;
+    s.objective = objective;
+    s.gainPrice = 53000.0;
     for (std::size_t g = 0; g < r.groups.size(); ++g) {
-        double tdn = 0.0;
-        for (const auto& [j, v] : r.groups[g].rows[1].entries) tdn += v * settled.plan.groups[g].share[static_cast<std::size_t>(j)];
-        EXPECT_GE(tdn, settled.densities[g] - 1e-6) << r.groups[g].id;
+        s.blend.groups[g] = atFloor(r, g, 66.0);
+        s.start.push_back({66.0, s.blend.groups[g], toyGain(r.groups[g], 66.0)});
+        s.fixedCostPerDay.push_back(TOY_FIXED * r.groups[g].head);
     }
+    return s;
+}
 
-    // A search that never comes to rest: ten rounds, not settled, and the
-    // last move says how far apart the last two were.
-    int calls = 0;
-    const SettledHerdPlan restless = HerdBlend::settle(r, densities, [&](std::size_t g, const std::vector<HerdFeed>&) {
-        HerdGroupBlock block = r.groups[g];
-        const double tdn = (calls++ / r.groups.size()) % 2 == 0 ? 62.0 : 64.0;
-        block.rows[1].lower = tdn;
-        return std::optional<DensityChoice>(DensityChoice{tdn, block});
-    });
-    EXPECT_FALSE(restless.settled);
-    EXPECT_EQ(restless.rounds, 10);
-    EXPECT_NEAR(restless.lastMove, 2.0 / 62.0, 1e-9);
+// The herd's objective of the coupled LP at these floors, as minimised
+// (a margin negated); infinite where the stocks cannot feed the herd.
+double toyObjective(const HerdSettleRequest& s, const std::vector<double>& floors) {
+    HerdBlendRequest r = s.blend;
+    double gain = 0.0, fixed = 0.0;
+    for (std::size_t g = 0; g < floors.size(); ++g) {
+        r.groups[g] = atFloor(s.blend, g, floors[g]);
+        gain += toyGain(r.groups[g], floors[g]) * r.days;
+        fixed += s.fixedCostPerDay[g] * r.days;
+    }
+    const HerdBlendResult result = HerdBlend::solve(r);
+    if (result.status != HerdBlendStatus::Optimal) return std::numeric_limits<double>::infinity();
+    switch (s.objective) {
+    case HerdObjective::FeedCost: return result.herdCost;
+    case HerdObjective::Margin: return result.herdCost + fixed - s.gainPrice * gain;
+    case HerdObjective::CostPerGain: return (result.herdCost + fixed) / gain;
+    }
+    return 0.0;
+}
+
+// Every combination of floors solved: the settled plan is no worse than
+// the best of them by more than its gap, and its bound holds for all.
+// mustSettle: the herd must come within half a percent of its bound; else
+// it must say honestly whether it did, and name pens when it did not.
+void expectSettlesWithinItsBound(const HerdBlendRequest& r, bool mustSettle) {
+    for (HerdObjective objective : {HerdObjective::FeedCost, HerdObjective::Margin, HerdObjective::CostPerGain}) {
+        const HerdSettleRequest s = toySettle(r, objective);
+        const SettledHerdPlan settled = HerdSettle::settle(
+            s, [&](std::size_t g, const std::vector<HerdFeed>& feeds, double price) {
+                return toySearch(s.blend, objective, g, feeds, price);
+            });
+        const int name = static_cast<int>(objective);
+        ASSERT_EQ(settled.plan.status, HerdBlendStatus::Optimal) << name << settled.plan.message;
+        EXPECT_TRUE(settled.plan.certificate.ok) << name;
+        ASSERT_TRUE(settled.bound && settled.gapPct) << name;
+        EXPECT_EQ(settled.settled, *settled.gapPct <= 0.5) << name;
+        EXPECT_EQ(settled.unsettled.empty(), settled.settled) << name;
+        EXPECT_TRUE(settled.settled || !mustSettle) << name << " gap " << *settled.gapPct;
+        const double sign = objective == HerdObjective::Margin ? -1.0 : 1.0;
+        // The plan is the coupled LP at its densities, solved afresh.
+        EXPECT_NEAR(sign * settled.objective, toyObjective(s, settled.densities), 1e-7 * std::fabs(settled.objective)) << name;
+        double best = std::numeric_limits<double>::infinity();
+        std::vector<std::size_t> at(r.groups.size(), 0);
+        while (true) {
+            std::vector<double> floors;
+            for (std::size_t i : at) floors.push_back(TOY_FLOORS[i]);
+            if (objective != HerdObjective::FeedCost || *std::min_element(floors.begin(), floors.end()) >= 66.0)
+                best = std::min(best, toyObjective(s, floors));
+            std::size_t k = 0;
+            while (k < at.size() && ++at[k] == TOY_FLOORS.size()) at[k++] = 0;
+            if (k == at.size()) break;
+        }
+        const double tolerance = 1e-7 * std::fabs(best);
+        EXPECT_LE(sign * *settled.bound, best + tolerance) << name;
+        EXPECT_GE(sign * settled.objective, best - tolerance) << name;
+        EXPECT_LE(sign * settled.objective, best + std::fabs(best) * *settled.gapPct / 100.0 + tolerance) << name;
+    }
+}
+
+TEST(HerdSettle, SettledPlanMeetsItsBoundAndTheBestOfEveryDensityCombination) {
+    expectSettlesWithinItsBound(demoHerd({{"feed_bis_pkc", 0.3 * pkcAlone(), 0.0}}), true);
+}
+
+// Seeded random herds of three groups under a tight PKC stock, some with a
+// contracted minimum of solid. On five densities a group the relaxation
+// splits may stay more than half a percent from the bound (the relaxation
+// is convex, the grid is not): the plan and the bound must hold all the
+// same, and the herd say whether it settled.
+TEST(HerdSettle, RandomHerdsKeepTheirBoundsAndSayWhetherTheySettled) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> head(10, 60), dmi(4, 11), cp(10, 14), tight(0.2, 0.7), solid(0.0, 3e4);
+    for (int herd = 0; herd < 4; ++herd) {
+        SCOPED_TRACE(herd);
+        HerdBlendRequest r = demoHerd({});
+        r.groups.clear();
+        for (int g = 0; g < 3; ++g) {
+            r.groups.push_back(group({"kelompok", std::round(head(rng)), dmi(rng), cp(rng), 60.0}));
+            r.groups.back().id += " " + std::to_string(g);
+        }
+        r.stocks = {{"feed_bis_pkc", GENEROUS, 0.0}};
+        const double alone = HerdBlend::solve(r).stocks.at(0).usedKg;
+        r.stocks = {{"feed_bis_pkc", tight(rng) * alone, 0.0}};
+        if (herd % 2 == 1) r.stocks.push_back({"feed_solid", GENEROUS, solid(rng)});
+        expectSettlesWithinItsBound(r, false);
+    }
+}
+
+// A group whose search finds no ration leaves the herd without a bound:
+// not settled, and that group named (beside any the master still splits).
+TEST(HerdSettle, GroupWithoutARationAtThePricesIsNamedAsUnsettled) {
+    const HerdBlendRequest r = demoHerd({{"feed_bis_pkc", 0.3 * pkcAlone(), 0.0}});
+    const HerdSettleRequest s = toySettle(r, HerdObjective::Margin);
+    const SettledHerdPlan settled =
+        HerdSettle::settle(s, [&](std::size_t g, const std::vector<HerdFeed>& feeds, double price) {
+            return g == 1 ? std::nullopt : toySearch(s.blend, HerdObjective::Margin, g, feeds, price);
+        });
+    EXPECT_EQ(settled.plan.status, HerdBlendStatus::Optimal);
+    EXPECT_FALSE(settled.settled);
+    EXPECT_FALSE(settled.bound);
+    EXPECT_NE(std::find(settled.unsettled.begin(), settled.unsettled.end(), r.groups[1].id), settled.unsettled.end());
 }
 
 } // namespace

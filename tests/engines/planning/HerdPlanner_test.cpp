@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,8 +135,34 @@ TEST(HerdPlanner, CoupledPlanKeepsEveryStockAndEveryPenIsABlockOrLeftOut) {
         EXPECT_LE(used, 0.5 * free.at(busiest) * (1 + 1e-7)) << busiest;
         EXPECT_NEAR(sp.result.stocks[0].usedKg, used, 1e-6 * used);
         EXPECT_GE(sp.result.herdCost, sp.result.uncoupledHerdCost * (1 - 1e-9));
-        EXPECT_EQ(sp.rounds, objective != PlanObjective::Target);
+        EXPECT_TRUE(sp.settled.settled);
+        ASSERT_TRUE(sp.settled.gapPct);
+        EXPECT_LE(*sp.settled.gapPct, 0.5);
         EXPECT_FALSE(result.complete());  // Kandang C has no plan
+    }
+}
+
+// The planner's own density searches on seeded stock levels: every
+// objective settles within half a percent of its bound, on the right side.
+TEST(HerdPlanner, SeededStockLevelsSettleForEveryObjective) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> fraction(0.2, 0.8);
+    for (PlanObjective objective : {PlanObjective::Target, PlanObjective::GainCost, PlanObjective::Profit}) {
+        const HerdPlan apart = HerdPlanner::planPens(demoRequest(objective), demoHerd());
+        const std::map<std::string, double> free = stockUse(HerdPlanner::couple(apart, {}, 30.0), apart.request.feeds);
+        std::vector<HerdStock> stocks;
+        for (const auto& [id, kg] : free)
+            if (kg > 1.0 && stocks.size() < 2) stocks.push_back({id, fraction(rng) * kg, 0.0, {}});
+        const HerdPlanResult result = HerdPlanner::plan({demoRequest(objective), demoHerd(), stocks, 30.0});
+        const SettledHerdPlan& s = result.stocks.settled;
+        const int name = static_cast<int>(objective);
+        ASSERT_EQ(result.stocks.result.status, HerdBlendStatus::Optimal) << name;
+        EXPECT_TRUE(result.stocks.result.certificate.ok) << name;
+        EXPECT_TRUE(s.settled) << name;
+        ASSERT_TRUE(s.bound && s.gapPct) << name;
+        EXPECT_LE(*s.gapPct, 0.5) << name;
+        const double ahead = objective == PlanObjective::Profit ? *s.bound - s.objective : s.objective - *s.bound;
+        EXPECT_GE(ahead, -1e-9 * std::fabs(s.objective)) << name;
     }
 }
 
