@@ -181,7 +181,27 @@ HtmlSection herdCostSection(const std::vector<PlanPenRecord>& pens) {
     return section;
 }
 
-HtmlSection stockSection(const std::vector<FeedIngredient>& feeds, const HerdBlendResult& r) {
+// "12 000 - 19 500", an open end as "tak terbatas"; empty when not ranged.
+std::string rangeCell(const ShadowRange& r, bool fromEnd) {
+    if (!r.known) return "";
+    const std::optional<double>& end = fromEnd ? r.fromKg : r.toKg;
+    return end ? fixed(*end, 0) : "tak terbatas";
+}
+
+// How far the settled densities can be from the best plan.
+std::string settledNote(const StockPlan& sp) {
+    const SettledHerdPlan& s = sp.settled;
+    std::string note = std::string("Kepadatan energi ") + (s.settled ? "tenang" : "BELUM TENANG") + ": tujuan kawanan " +
+                       fixed(s.objective, 0);
+    note += s.bound ? "; batas relaksasi " + fixed(*s.bound, 0) + ", selisih " + fixed(*s.gapPct, 3) + " %"
+                    : "; tanpa batas relaksasi";
+    for (std::size_t i = 0; i < s.unsettled.size(); ++i)
+        note += (i == 0 ? ". Belum tenang: " : ", ") + cutText(s.unsettled[i]);
+    return note + ".";
+}
+
+HtmlSection stockSection(const std::vector<FeedIngredient>& feeds, const StockPlan& sp) {
+    const HerdBlendResult& r = sp.result;
     HtmlSection section{"stok", "Pemakaian stok pakan terhadap ketersediaan", {}, {}, {}};
     auto name = [&](const std::string& id) {
         for (const FeedIngredient& f : feeds)
@@ -202,11 +222,13 @@ HtmlSection stockSection(const std::vector<FeedIngredient>& feeds, const HerdBle
         return section;
     }
     section.notes.push_back("Periode " + fixed(r.days, 0) + " hari, kg segar. Nilai bayangan: penghematan kawanan per kg "
-                            "tambahan stok selama periode.");
+                            "tambahan stok selama periode; berlaku selama stok tersedia di antara dua batas kolomnya.");
+    section.notes.push_back(settledNote(sp));
     json use = json::array(), shadow = json::array();
-    HtmlTable table{{"Pakan", "Tersedia (kg)", "Dipakai (kg)", "Tanpa bagi (kg)", "Nilai bayangan (Rp/kg)", "Nilai bayangan (Rp/ton)"},
+    HtmlTable table{{"Pakan", "Tersedia (kg)", "Dipakai (kg)", "Tanpa bagi (kg)", "Nilai bayangan (Rp/kg)",
+                     "Nilai bayangan (Rp/ton)", "Berlaku dari (kg)", "Berlaku sampai (kg)"},
                     {},
-                    {1, 2, 3, 4, 5}};
+                    {1, 2, 3, 4, 5, 6, 7}};
     int order = 0;
     for (const StockUse& s : r.stocks) {
         const bool limited = std::isfinite(s.availableKg);
@@ -216,7 +238,8 @@ HtmlSection stockSection(const std::vector<FeedIngredient>& feeds, const HerdBle
         shadow.push_back({{"pakan", name(s.feedId)}, {"nilai", s.shadowPricePerKg}, {"urut", order}});
         ++order;
         table.rows.push_back({name(s.feedId), limited ? fixed(s.availableKg, 0) : "-", fixed(s.usedKg, 0),
-                              fixed(s.uncoupledUseKg, 0), fixed(s.shadowPricePerKg, 1), fixed(s.shadowPricePerTonne, 0)});
+                              fixed(s.uncoupledUseKg, 0), fixed(s.shadowPricePerKg, 1), fixed(s.shadowPricePerTonne, 0),
+                              rangeCell(s.availableRange, true), rangeCell(s.availableRange, false)});
     }
     const json y = {{"field", "pakan"}, {"type", "nominal"}, {"title", "Bahan pakan"}, {"sort", {{"field", "urut"}, {"op", "min"}}}};
     json layout = chartLayoutBase();
@@ -341,7 +364,7 @@ std::vector<DensityCost> penCostCurve(const PlanRequest& request, const std::vec
 }
 
 std::vector<HtmlSection> planSections(const std::vector<FeedIngredient>& feeds, const std::vector<PlanPenRecord>& pens,
-                                      const HerdBlendResult* stocks) {
+                                      const StockPlan* stocks) {
     std::vector<HtmlSection> sections;
     sections.push_back(growthSection(pens));
     sections.push_back(densitySection(pens));

@@ -8,6 +8,7 @@
 
 #include "console/html/HtmlReport.h"
 #include "engines/planning/HerdBlend.h"
+#include "engines/planning/HerdPlanner.h"
 #include "engines/planning/RationPlanner.h"
 
 #include <string>
@@ -42,6 +43,6 @@ std::vector<DensityCost> penCostCurve(const PlanRequest& request, const std::vec
 
 // `stocks` is null without --stock; `feeds` are the plan's request feeds.
 std::vector<HtmlSection> planSections(const std::vector<FeedIngredient>& feeds, const std::vector<PlanPenRecord>& pens,
-                                      const HerdBlendResult* stocks);
+                                      const StockPlan* stocks);
 
 } // namespace Tarvello::console

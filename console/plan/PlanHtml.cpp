@@ -32,7 +32,7 @@ std::string planHtml(const HerdPlanResult& plan, const PlanHtmlHeader& header, c
         {"Tanggal", reportDate()},
         {"Versi program", reportVersions(library)},
     };
-    document.sections = planSections(h.request.feeds, pens, plan.stocks.requested ? &plan.stocks.result : nullptr);
+    document.sections = planSections(h.request.feeds, pens, plan.stocks.requested ? &plan.stocks : nullptr);
     if (mixer) {
         for (HtmlSection& section : mixerSections(*mixer)) document.sections.push_back(std::move(section));
     }

@@ -100,7 +100,7 @@ void printSettled(const StockPlan& sp, std::ostream& out) {
     out << " (" << s.rounds << " putaran, " << s.searches << " pencarian kepadatan)\n";
     if (!s.unsettled.empty()) {
         out << "  Kandang yang belum tenang:";
-        for (const std::string& pen : s.unsettled) out << ' ' << pen;
+        for (const std::string& pen : s.unsettled) out << ' ' << cutText(pen);
         out << '\n';
     }
 }

@@ -288,6 +288,23 @@ TEST_F(HtmlFileTest, PlanReportDrawsThePlanJsonFigures) {
         EXPECT_EQ(used[i]["tersedia"], stocks[i]["available_kg"]) << i;
         EXPECT_EQ(shadow[i]["nilai"], stocks[i]["shadow_price_per_kg"]) << i;
     }
+    // The table gives each shadow value's range and the page the settled
+    // plan's gap, as the JSON does.
+    const std::string page = readFile(report);
+    const auto cell = [](const json& kg) {
+        if (kg.is_null()) return std::string("<td class=\"num\">tak terbatas</td>");
+        char text[64];
+        std::snprintf(text, sizeof text, "<td class=\"num\">%.0f</td>", kg.get<double>());
+        return std::string(text);
+    };
+    EXPECT_NE(page.find("Berlaku dari (kg)"), std::string::npos);
+    for (const json& s : stocks) {
+        EXPECT_NE(page.find(cell(s["valid_from_kg"]) + cell(s["valid_to_kg"]) + "</tr>"), std::string::npos) << s;
+    }
+    char gap[64];
+    std::snprintf(gap, sizeof gap, "selisih %.3f %%", doc["coupled"]["gap_pct"].get<double>());
+    EXPECT_NE(page.find(std::string("Kepadatan energi tenang")), std::string::npos);
+    EXPECT_NE(page.find(gap), std::string::npos) << gap;
 }
 
 // ---- In the browser ----------------------------------------------------------
