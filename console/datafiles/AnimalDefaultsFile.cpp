@@ -3,6 +3,7 @@
 #include "console/datafiles/StrictJson.h"
 #include "engines/formulation/LeastCostFormulator.h"
 #include "engines/feed/RationVocabulary.h"
+#include "engines/growth/PlausibleRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +89,9 @@ private:
     std::string& error_;
 };
 
-constexpr double MAX_WEIGHT_KG = 2000.0;
+// Mature weights are held to the animals' plausible range, as --requirement
+// holds --mature.
+const PlausibleRange& MATURE = plausible::MATURE_WEIGHT;
 
 AnimalDefaultsRead fail(std::string message) { return failedRead<AnimalDefaultsRead>(std::move(message)); }
 
@@ -105,7 +108,7 @@ bool readGroup(const std::string& key, const json& value, const std::string& tex
             ClassDefaults c;
             if (!e.check({"male", "males_intact", "mature_weight_kg"}) || !e.flag("male", c.male) ||
                 !e.flag("males_intact", c.malesIntact) ||
-                !e.number("mature_weight_kg", 1.0, MAX_WEIGHT_KG, c.matureWeightKg))
+                !e.number("mature_weight_kg", MATURE.low, MATURE.high, c.matureWeightKg))
                 return false;
             d.classes[name] = c;
         } else {
@@ -113,8 +116,8 @@ bool readGroup(const std::string& key, const json& value, const std::string& tex
             if (!e.check({"breed_factor", "mature_weight_male_kg", "mature_weight_female_kg", "type",
                           "calf_birth_weight_kg", "peak_milk_kg"}) ||
                 !e.number("breed_factor", 0.5, 2.0, b.breedFactor) ||
-                !e.number("mature_weight_male_kg", 1.0, MAX_WEIGHT_KG, b.matureWeightMaleKg) ||
-                !e.number("mature_weight_female_kg", 1.0, MAX_WEIGHT_KG, b.matureWeightFemaleKg) ||
+                !e.number("mature_weight_male_kg", MATURE.low, MATURE.high, b.matureWeightMaleKg) ||
+                !e.number("mature_weight_female_kg", MATURE.low, MATURE.high, b.matureWeightFemaleKg) ||
                 !e.breedType(b.type) || !e.optionalNumber("calf_birth_weight_kg", 5.0, 80.0, b.calfBirthWeightKg) ||
                 !e.optionalNumber("peak_milk_kg", 0.5, 30.0, b.peakMilkKg))
                 return false;
@@ -226,7 +229,7 @@ AnimalDefaultsRead parseAnimalDefaults(const std::string& text) {
         } else if (key == "fallback") {
             Entry e(value, key, text, error);
             if (!e.check({"mature_weight_kg", "breed_factor", "rup_share"}) ||
-                !e.number("mature_weight_kg", 1.0, MAX_WEIGHT_KG, d.fallbackMatureWeightKg) ||
+                !e.number("mature_weight_kg", MATURE.low, MATURE.high, d.fallbackMatureWeightKg) ||
                 !e.number("breed_factor", 0.5, 2.0, d.fallbackBreedFactor) ||
                 !e.number("rup_share", 0.0, 1.0, d.fallbackRupShare))
                 return fail(error);

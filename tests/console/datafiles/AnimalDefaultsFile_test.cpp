@@ -43,6 +43,13 @@ TEST(AnimalDefaultsFile, RefusesAFileThatBreaksItsShape) {
         {"negative mature weight",
          R"({"classes": {"CLASS_BULL": {"male": true, "males_intact": true, "mature_weight_kg": -1, "source": "x"}}})",
          "mature_weight_kg"},
+        // The animals' plausible range of mature weights, as --requirement's.
+        {"mature weight of a typo",
+         R"({"classes": {"CLASS_BULL": {"male": true, "males_intact": true, "mature_weight_kg": 9000, "source": "x"}}})",
+         "mature_weight_kg"},
+        {"mature weight of a calf",
+         R"({"breeds": {"BALI": {"breed_factor": 0.9, "mature_weight_male_kg": 500, "mature_weight_female_kg": 120, "source": "x"}}})",
+         "mature_weight_female_kg"},
         {"flag not boolean",
          R"({"classes": {"CLASS_BULL": {"male": "yes", "males_intact": true, "mature_weight_kg": 900, "source": "x"}}})",
          "male"},
