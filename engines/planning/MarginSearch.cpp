@@ -6,13 +6,14 @@
 // last basis, until none is violated by more than its tolerance, at most
 // MAX_CUT_ROUNDS times (Kelley, The cutting-plane method for solving convex
 // programs, 1960). A cut holds for every ration that meets its cone row,
-// whatever the density, so the cuts found at one density serve the next and
-// later densities need few rounds.
+// whatever the density, so the cuts that bind at one density start the
+// next, from its basis; the slack ones are dropped, so that the LP stays the
+// size of its binding cuts whatever the catalogue and the search's length.
 // The density is searched over the plan's range on means (margins only
-// narrow it) on PIECE_SAMPLES steps and a golden-section refinement, on one
-// live LP; the chosen density is solved once more on an LP built afresh
-// with every cut, so that the final LP's rows are the pool's as the report
-// reads them.
+// narrow it) on PIECE_SAMPLES steps and a golden-section refinement; the
+// chosen density is cut once more keeping every cut, then solved on an LP
+// built afresh with them, so that the final LP's rows are the pool's as the
+// report reads them.
 
 #include "engines/planning/MarginSearch.h"
 
@@ -45,16 +46,21 @@ struct Eval {
     DensityLp lp;
 };
 
-// The search's LP: the plan's rows and every cut found so far, kept alive.
-// A density moves the moving rows, and the cuts of a moving row with them;
-// a cut is a row added to it.
+// One density's LP: the plan's rows and the cuts carried in from the
+// density before, kept alive while the cut loop adds to it. A cut is a row
+// added to the LP and to the pool, in step: the k-th cut of margin row m in
+// the pool is the row cutRows_[m][k].
 class LiveCutLp {
 public:
     LiveCutLp(PenLp base, const lp::Basis& warm)
-        : base_(std::move(base)), session_(base_.model, options(warm), lp::LiveForm::UnscaledSparse),
-          moving_(base_.moving) {}
+        : base_(std::move(base)), session_(base_.model, options(warm), lp::LiveForm::UnscaledSparse) {
+        baseRows_ = base_.model.rows();
+        for (const MarginRow& m : base_.margins) {
+            cutRows_.push_back(m.cutRows);
+            baseRows_ -= static_cast<int>(m.cutRows.size());
+        }
+    }
 
-    void moveTo(const std::vector<double>& b) { moving_.apply(session_, b); }
     const PenLp& layout() const { return base_; }
 
     DensityLp solve() {
@@ -64,16 +70,9 @@ public:
         if (out.feasible) out.costPerKgDm = out.solution.objective;
         return out;
     }
-    // The cones with their bounds at this density: their rows', as they now
-    // stand.
     std::vector<ConeRow> cones() const {
         std::vector<ConeRow> out;
-        for (const MarginRow& m : base_.margins) {
-            ConeRow cone = m.cone;
-            const auto at = static_cast<std::size_t>(m.row);
-            cone.bound = cone.kind == BoundKind::Min ? session_.model().rowLower()[at] : session_.model().rowUpper()[at];
-            out.push_back(std::move(cone));
-        }
+        for (const MarginRow& m : base_.margins) out.push_back(m.cone);
         return out;
     }
     void addCut(std::size_t m, const ConeRow& cone, const std::vector<double>& cut) {
@@ -81,9 +80,13 @@ public:
         for (std::size_t i = 0; i < cut.size(); ++i)
             if (base_.column[i] >= 0 && cut[i] != 0.0) entries.emplace_back(base_.column[i], cut[i]);
         const bool min = cone.kind == BoundKind::Min;
-        const int row = session_.addRow(min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, cone.bound, entries);
-        if (const int slot = base_.moving.slotOf(base_.margins[m].row); slot >= 0) moving_.add(row, slot);
+        cutRows_[m].push_back(session_.addRow(min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, cone.bound, entries));
     }
+    // Keeps in the pool the cuts that bind at `optimal`, this LP's optimal
+    // basis (every cut when `all`), and returns that basis for the LP
+    // PenLp::build makes of the plan's rows and the kept pool.
+    lp::Basis keepBinding(const lp::Basis& optimal, std::vector<std::vector<std::vector<double>>>& pool,
+                          bool all = false) const;
 
 private:
     static lp::SolveOptions options(const lp::Basis& warm) {
@@ -93,8 +96,33 @@ private:
     }
     PenLp base_;
     lp::Session session_;
-    MovingRows moving_;  // the base's and the cuts'
+    int baseRows_ = 0;
+    std::vector<std::vector<int>> cutRows_;  // per margin row, in the pool's order
 };
+
+// A cut whose row is basic is slack at the optimum: without it the same
+// basis stays optimal, so the next density starts from it on an LP that
+// carries only the binding cuts, not every cut of every density before
+// (each round would pay for all of them). A dropped cut is valid still; the
+// loop cuts again where the ration comes back to it.
+lp::Basis LiveCutLp::keepBinding(const lp::Basis& optimal, std::vector<std::vector<std::vector<double>>>& pool,
+                                 bool all) const {
+    lp::Basis out;
+    out.columns = optimal.columns;
+    const auto base = static_cast<std::size_t>(baseRows_);
+    out.rows.assign(optimal.rows.begin(), optimal.rows.begin() + static_cast<std::ptrdiff_t>(std::min(base, optimal.rows.size())));
+    for (std::size_t m = 0; m < cutRows_.size() && m < pool.size(); ++m) {
+        std::vector<std::vector<double>> kept;
+        for (std::size_t k = 0; k < cutRows_[m].size() && k < pool[m].size(); ++k) {
+            const auto row = static_cast<std::size_t>(cutRows_[m][k]);
+            if (row >= optimal.rows.size() || (!all && optimal.rows[row] == lp::BasisStatus::Basic)) continue;
+            kept.push_back(std::move(pool[m][k]));
+            out.rows.push_back(optimal.rows[row]);
+        }
+        pool[m] = std::move(kept);
+    }
+    return out;
+}
 
 // The LP at one density built afresh on each solve with the setup's cuts,
 // warm from the last basis.
@@ -165,7 +193,10 @@ public:
     int solves() const { return solves_; }
 
 private:
-    Eval evaluateLive(double c);
+    // After a density: keep only the cuts that bind there, or every cut
+    // (the final LP is built afresh from them and this basis).
+    enum class Pool { KeepBinding, KeepAll };
+    Eval evaluateLive(double c, Pool pool = Pool::KeepBinding);
     Eval evaluateFresh(double c);
     template <typename CutLp>
     Eval cutLoop(CutLp& lp, double c);
@@ -176,7 +207,6 @@ private:
     PlanMarginReport report_;
     lp::Basis warm_;
     int solves_ = 0;
-    std::optional<LiveCutLp> live_;  // built at the first density searched
 };
 
 // Solve, then the shared cut loop (MarginCuts) on the same LP: cut the rows
@@ -224,12 +254,20 @@ Eval MarginSearch::cutLoop(CutLp& lp, double c) {
     return e;
 }
 
-Eval MarginSearch::evaluateLive(double c) {
+Eval MarginSearch::evaluateLive(double c, Pool pool) {
     const std::optional<std::vector<double>> b = movingBounds(request_, groups_, c);
     if (!b) return {};
-    if (!live_) live_.emplace(PenLp::build(request_, groups_, *b, &setup_), warm_);
-    live_->moveTo(*b);
-    return cutLoop(*live_, c);
+    LiveCutLp lp(PenLp::build(request_, groups_, *b, &setup_), warm_);
+    const std::vector<std::vector<std::vector<double>>> before = setup_.cuts;
+    Eval e = cutLoop(lp, c);
+    // Without an optimum there is no basis to say which cuts bind: the pool
+    // goes back to what it was, and so does the start.
+    if (!e.lp.feasible) {
+        setup_.cuts = before;
+    } else {
+        warm_ = lp.keepBinding(e.lp.solution.basis, setup_.cuts, pool == Pool::KeepAll);
+    }
+    return e;
 }
 
 Eval MarginSearch::evaluateFresh(double c) {
@@ -265,6 +303,9 @@ PenPlan MarginSearch::search(const PenPlan& means, DensityLp& final) {
     plan.breakpoints = means.breakpoints;
     plan.searchFrom = from;
     plan.searchTo = to;
+    // The chosen density once more on the live LP, keeping all its cuts,
+    // then afresh: its cuts are then the pool's, as the report reads them.
+    if (best.ok) best = evaluateLive(bestC, Pool::KeepAll);
     if (best.ok) best = evaluateFresh(bestC);
     if (!best.ok) {
         plan.message = "tidak ada ransum yang memenuhi kebutuhan dengan keyakinan " + std::to_string(*request_.confidence) +
