@@ -8,7 +8,9 @@
 // programs, 1960). A cut holds for every ration that meets its cone row,
 // whatever the density, so the cuts that bind at one density start the
 // next, from its basis; the slack ones are dropped, so that the LP stays the
-// size of its binding cuts whatever the catalogue and the search's length.
+// size of its binding cuts whatever the search's length; and it carries
+// only the feeds that price in at its duals (PricedCutLp), so that it stays
+// the size of its rations whatever the catalogue.
 // The density is searched over the plan's range on means (margins only
 // narrow it) on PIECE_SAMPLES steps and a golden-section refinement; the
 // chosen density is cut once more keeping every cut, then solved on an LP
@@ -21,6 +23,7 @@
 #include "engines/planning/DensityWalk.h"
 #include "engines/planning/PlanConstraints.h"
 #include "engines/planning/PenLp.h"
+#include "engines/planning/PricedCutLp.h"
 #include "engines/planning/PlanExplanation.h"
 #include "engines/planning/PlanOnMeans.h"
 #include "lp/Solver.h"
@@ -45,84 +48,6 @@ struct Eval {
     double worst = 0.0;
     DensityLp lp;
 };
-
-// One density's LP: the plan's rows and the cuts carried in from the
-// density before, kept alive while the cut loop adds to it. A cut is a row
-// added to the LP and to the pool, in step: the k-th cut of margin row m in
-// the pool is the row cutRows_[m][k].
-class LiveCutLp {
-public:
-    LiveCutLp(PenLp base, const lp::Basis& warm)
-        : base_(std::move(base)), session_(base_.model, options(warm), lp::LiveForm::UnscaledSparse) {
-        baseRows_ = base_.model.rows();
-        for (const MarginRow& m : base_.margins) {
-            cutRows_.push_back(m.cutRows);
-            baseRows_ -= static_cast<int>(m.cutRows.size());
-        }
-    }
-
-    const PenLp& layout() const { return base_; }
-
-    DensityLp solve() {
-        DensityLp out;
-        out.solution = session_.solve();
-        out.feasible = out.solution.status == lp::Status::Optimal;
-        if (out.feasible) out.costPerKgDm = out.solution.objective;
-        return out;
-    }
-    std::vector<ConeRow> cones() const {
-        std::vector<ConeRow> out;
-        for (const MarginRow& m : base_.margins) out.push_back(m.cone);
-        return out;
-    }
-    void addCut(std::size_t m, const ConeRow& cone, const std::vector<double>& cut) {
-        std::vector<std::pair<int, double>> entries;
-        for (std::size_t i = 0; i < cut.size(); ++i)
-            if (base_.column[i] >= 0 && cut[i] != 0.0) entries.emplace_back(base_.column[i], cut[i]);
-        const bool min = cone.kind == BoundKind::Min;
-        cutRows_[m].push_back(session_.addRow(min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, cone.bound, entries));
-    }
-    // Keeps in the pool the cuts that bind at `optimal`, this LP's optimal
-    // basis (every cut when `all`), and returns that basis for the LP
-    // PenLp::build makes of the plan's rows and the kept pool.
-    lp::Basis keepBinding(const lp::Basis& optimal, std::vector<std::vector<std::vector<double>>>& pool,
-                          bool all = false) const;
-
-private:
-    static lp::SolveOptions options(const lp::Basis& warm) {
-        lp::SolveOptions o;
-        o.warmStart = &warm;
-        return o;
-    }
-    PenLp base_;
-    lp::Session session_;
-    int baseRows_ = 0;
-    std::vector<std::vector<int>> cutRows_;  // per margin row, in the pool's order
-};
-
-// A cut whose row is basic is slack at the optimum: without it the same
-// basis stays optimal, so the next density starts from it on an LP that
-// carries only the binding cuts, not every cut of every density before
-// (each round would pay for all of them). A dropped cut is valid still; the
-// loop cuts again where the ration comes back to it.
-lp::Basis LiveCutLp::keepBinding(const lp::Basis& optimal, std::vector<std::vector<std::vector<double>>>& pool,
-                                 bool all) const {
-    lp::Basis out;
-    out.columns = optimal.columns;
-    const auto base = static_cast<std::size_t>(baseRows_);
-    out.rows.assign(optimal.rows.begin(), optimal.rows.begin() + static_cast<std::ptrdiff_t>(std::min(base, optimal.rows.size())));
-    for (std::size_t m = 0; m < cutRows_.size() && m < pool.size(); ++m) {
-        std::vector<std::vector<double>> kept;
-        for (std::size_t k = 0; k < cutRows_[m].size() && k < pool[m].size(); ++k) {
-            const auto row = static_cast<std::size_t>(cutRows_[m][k]);
-            if (row >= optimal.rows.size() || (!all && optimal.rows[row] == lp::BasisStatus::Basic)) continue;
-            kept.push_back(std::move(pool[m][k]));
-            out.rows.push_back(optimal.rows[row]);
-        }
-        pool[m] = std::move(kept);
-    }
-    return out;
-}
 
 // The LP at one density built afresh on each solve with the setup's cuts,
 // warm from the last basis.
@@ -164,6 +89,15 @@ private:
     PenLp layout_;
 };
 
+// The columns of the plan on means: its ration and its basis.
+ActiveColumns meansColumns(const PlanRequest& request, const PenPlan& means) {
+    const std::vector<int> column = feedColumns(request.feeds);
+    std::vector<double> x(static_cast<std::size_t>(std::count_if(column.begin(), column.end(), [](int j) { return j >= 0; })), 0.0);
+    for (std::size_t i = 0; i < column.size() && i < means.dmShare.size(); ++i)
+        if (column[i] >= 0) x[static_cast<std::size_t>(column[i])] = means.dmShare[i];
+    return ActiveColumns::of(means.basis, x, static_cast<int>(x.size()));
+}
+
 MarginSetup marginSetup(const PlanRequest& request) {
     MarginSetup setup;
     setup.z = SafetyMargin::zOf(*request.confidence);
@@ -179,7 +113,7 @@ class MarginSearch {
 public:
     MarginSearch(const PlanRequest& request, const std::vector<PlanGroup>& groups, const PenPlan& means)
         : request_(request), groups_(groups), setup_(marginSetup(request)), warm_(means.basis),
-          solves_(means.lpSolves) {
+          active_(meansColumns(request, means)), solves_(means.lpSolves) {
         report_.confidence = *request.confidence;
         report_.z = setup_.z;
     }
@@ -206,6 +140,7 @@ private:
     MarginSetup setup_;
     PlanMarginReport report_;
     lp::Basis warm_;
+    ActiveColumns active_;
     int solves_ = 0;
 };
 
@@ -257,9 +192,10 @@ Eval MarginSearch::cutLoop(CutLp& lp, double c) {
 Eval MarginSearch::evaluateLive(double c, Pool pool) {
     const std::optional<std::vector<double>> b = movingBounds(request_, groups_, c);
     if (!b) return {};
-    LiveCutLp lp(PenLp::build(request_, groups_, *b, &setup_), warm_);
+    PricedCutLp lp(PenLp::build(request_, groups_, *b, &setup_), active_, warm_);
     const std::vector<std::vector<std::vector<double>>> before = setup_.cuts;
     Eval e = cutLoop(lp, c);
+    solves_ += lp.pricingSolves();
     // Without an optimum there is no basis to say which cuts bind: the pool
     // goes back to what it was, and so does the start.
     if (!e.lp.feasible) {
