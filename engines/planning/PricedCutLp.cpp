@@ -39,8 +39,8 @@ PricedCutLp::PricedCutLp(PenLp full, ActiveColumns& active, const lp::Basis& war
     : full_(std::move(full)), active_(active) {
     const auto columns = static_cast<std::size_t>(full_.model.columns());
     active_.in.resize(columns, false);
-    byColumn_.resize(columns);
-    for (const lp::Entry& e : full_.model.entries()) byColumn_[static_cast<std::size_t>(e.column)].emplace_back(e.row, e.value);
+    byRow_.resize(static_cast<std::size_t>(full_.model.rows()));
+    for (const lp::Entry& e : full_.model.entries()) byRow_[static_cast<std::size_t>(e.row)].emplace_back(e.column, e.value);
     // A basic column stays in: the restricted basis keeps its count.
     for (std::size_t j = 0; j < warm.columns.size() && j < columns; ++j)
         if (warm.columns[j] == lp::BasisStatus::Basic) active_.in[j] = true;
@@ -76,13 +76,17 @@ void PricedCutLp::restrict(const lp::Basis& full) {
 }
 
 std::vector<int> PricedCutLp::priceOut(const std::vector<double>& y) const {
-    std::vector<std::pair<double, int>> negative;
+    // cost - y A, row by row: most rows are slack, with a dual of 0.
+    std::vector<double> d = full_.model.cost();
+    for (std::size_t r = 0; r < byRow_.size() && r < y.size(); ++r) {
+        if (y[r] == 0.0) continue;
+        for (const auto& [column, value] : byRow_[r]) d[static_cast<std::size_t>(column)] -= y[r] * value;
+    }
     const std::vector<double>& cost = full_.model.cost();
-    for (std::size_t j = 0; j < byColumn_.size(); ++j) {
+    std::vector<std::pair<double, int>> negative;
+    for (std::size_t j = 0; j < d.size(); ++j) {
         if (everyColumn_ || active_.in[j]) continue;
-        double d = cost[j];
-        for (const auto& [row, value] : byColumn_[j]) d -= y[static_cast<std::size_t>(row)] * value;
-        if (d < -1e-9 * std::max(1.0, std::fabs(cost[j]))) negative.emplace_back(d, static_cast<int>(j));
+        if (d[j] < -1e-9 * std::max(1.0, std::fabs(cost[j]))) negative.emplace_back(d[j], static_cast<int>(j));
     }
     const std::size_t n = std::min(negative.size(), MAX_JOINING);
     std::partial_sort(negative.begin(), negative.begin() + static_cast<std::ptrdiff_t>(n), negative.end());
@@ -150,7 +154,7 @@ void PricedCutLp::addCut(std::size_t m, const ConeRow& cone, const std::vector<d
     }
     const lp::Sense sense = cone.kind == BoundKind::Min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual;
     const int row = full_.model.addRow(sense, cone.bound, entries);
-    for (const auto& [j, value] : entries) byColumn_[static_cast<std::size_t>(j)].emplace_back(row, value);
+    byRow_.push_back(entries);
     session_->addRow(sense, cone.bound, kept);
     cutRows_[m].push_back(row);
 }

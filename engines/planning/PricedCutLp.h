@@ -58,7 +58,7 @@ private:
 
     PenLp full_;
     ActiveColumns& active_;
-    std::vector<std::vector<std::pair<int, double>>> byColumn_;  // the full matrix by column
+    std::vector<std::vector<std::pair<int, double>>> byRow_;  // the full matrix by row
     std::vector<int> kept_;                                      // restricted column -> full column
     std::unique_ptr<lp::Session> session_;
     int baseRows_ = 0;
