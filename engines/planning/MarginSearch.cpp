@@ -202,6 +202,9 @@ Eval MarginSearch::evaluateLive(double c, Pool pool) {
         setup_.cuts = before;
     } else {
         warm_ = lp.keepBinding(e.lp.solution.basis, setup_.cuts, pool == Pool::KeepAll);
+        // Likewise the columns: the next density starts on this one's basis;
+        // the others price in again where they matter.
+        active_ = ActiveColumns::of(warm_, e.lp.solution.x, static_cast<int>(active_.in.size()));
     }
     return e;
 }

@@ -19,8 +19,9 @@
 
 namespace Tarvello::planning {
 
-// Which columns of the pen LP the restricted LP carries, across the whole
-// search: a column joins when it prices in and never leaves.
+// Which columns of the pen LP the restricted LP carries: a column joins
+// when it prices in; between densities the set goes back to the columns of
+// the last basis and ration, as the slack cuts go (MarginSearch).
 struct ActiveColumns {
     std::vector<bool> in;  // per LP column
 
