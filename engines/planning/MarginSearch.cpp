@@ -92,7 +92,8 @@ private:
 // The columns of the plan on means: its ration and its basis.
 ActiveColumns meansColumns(const PlanRequest& request, const PenPlan& means) {
     const std::vector<int> column = feedColumns(request.feeds);
-    std::vector<double> x(static_cast<std::size_t>(std::count_if(column.begin(), column.end(), [](int j) { return j >= 0; })), 0.0);
+    const auto columns = std::count_if(column.begin(), column.end(), [](int j) { return j >= 0; });
+    std::vector<double> x(static_cast<std::size_t>(columns), 0.0);
     for (std::size_t i = 0; i < column.size() && i < means.dmShare.size(); ++i)
         if (column[i] >= 0) x[static_cast<std::size_t>(column[i])] = means.dmShare[i];
     return ActiveColumns::of(means.basis, x, static_cast<int>(x.size()));

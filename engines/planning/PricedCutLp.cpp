@@ -40,7 +40,8 @@ PricedCutLp::PricedCutLp(PenLp full, ActiveColumns& active, const lp::Basis& war
     const auto columns = static_cast<std::size_t>(full_.model.columns());
     active_.in.resize(columns, false);
     byRow_.resize(static_cast<std::size_t>(full_.model.rows()));
-    for (const lp::Entry& e : full_.model.entries()) byRow_[static_cast<std::size_t>(e.row)].emplace_back(e.column, e.value);
+    for (const lp::Entry& e : full_.model.entries())
+        byRow_[static_cast<std::size_t>(e.row)].emplace_back(e.column, e.value);
     // A basic column stays in: the restricted basis keeps its count.
     for (std::size_t j = 0; j < warm.columns.size() && j < columns; ++j)
         if (warm.columns[j] == lp::BasisStatus::Basic) active_.in[j] = true;
@@ -63,7 +64,8 @@ void PricedCutLp::restrict(const lp::Basis& full) {
         if (!everyColumn_ && !active_.in[u]) continue;
         at[u] = sub.addColumn(f.cost()[u], f.colLower()[u], f.colUpper()[u]);
         kept_.push_back(j);
-        if (!full.columns.empty()) basis.columns.push_back(u < full.columns.size() ? full.columns[u] : lp::BasisStatus::AtLower);
+        if (full.columns.empty()) continue;
+        basis.columns.push_back(u < full.columns.size() ? full.columns[u] : lp::BasisStatus::AtLower);
     }
     for (int r = 0; r < f.rows(); ++r) {
         sub.addRow(lp::Sense::Free, 0.0);
@@ -169,7 +171,8 @@ lp::Basis PricedCutLp::keepBinding(const lp::Basis& optimal, std::vector<std::ve
     lp::Basis out;
     out.columns = optimal.columns;
     const auto base = static_cast<std::size_t>(baseRows_);
-    out.rows.assign(optimal.rows.begin(), optimal.rows.begin() + static_cast<std::ptrdiff_t>(std::min(base, optimal.rows.size())));
+    const auto baseEnd = static_cast<std::ptrdiff_t>(std::min(base, optimal.rows.size()));
+    out.rows.assign(optimal.rows.begin(), optimal.rows.begin() + baseEnd);
     for (std::size_t m = 0; m < cutRows_.size() && m < pool.size(); ++m) {
         std::vector<std::vector<double>> kept;
         for (std::size_t k = 0; k < cutRows_[m].size() && k < pool[m].size(); ++k) {
