@@ -6,13 +6,16 @@
 // last basis, until none is violated by more than its tolerance, at most
 // MAX_CUT_ROUNDS times (Kelley, The cutting-plane method for solving convex
 // programs, 1960). A cut holds for every ration that meets its cone row,
-// whatever the density, so the cuts found at one density serve the next and
-// later densities need few rounds.
+// whatever the density, so the cuts that bind at one density start the
+// next, from its basis; the slack ones are dropped, so that the LP stays the
+// size of its binding cuts whatever the search's length; and it carries
+// only the feeds that price in at its duals (PricedCutLp), so that it stays
+// the size of its rations whatever the catalogue.
 // The density is searched over the plan's range on means (margins only
-// narrow it) on PIECE_SAMPLES steps and a golden-section refinement, on one
-// live LP; the chosen density is solved once more on an LP built afresh
-// with every cut, so that the final LP's rows are the pool's as the report
-// reads them.
+// narrow it) on PIECE_SAMPLES steps and a golden-section refinement; the
+// chosen density is cut once more keeping every cut, then solved on an LP
+// built afresh with them, so that the final LP's rows are the pool's as the
+// report reads them.
 
 #include "engines/planning/MarginSearch.h"
 
@@ -20,6 +23,7 @@
 #include "engines/planning/DensityWalk.h"
 #include "engines/planning/PlanConstraints.h"
 #include "engines/planning/PenLp.h"
+#include "engines/planning/PricedCutLp.h"
 #include "engines/planning/PlanExplanation.h"
 #include "engines/planning/PlanOnMeans.h"
 #include "lp/Solver.h"
@@ -43,57 +47,6 @@ struct Eval {
     int rounds = 0;
     double worst = 0.0;
     DensityLp lp;
-};
-
-// The search's LP: the plan's rows and every cut found so far, kept alive.
-// A density moves the moving rows, and the cuts of a moving row with them;
-// a cut is a row added to it.
-class LiveCutLp {
-public:
-    LiveCutLp(PenLp base, const lp::Basis& warm)
-        : base_(std::move(base)), session_(base_.model, options(warm), lp::LiveForm::UnscaledSparse),
-          moving_(base_.moving) {}
-
-    void moveTo(const std::vector<double>& b) { moving_.apply(session_, b); }
-    const PenLp& layout() const { return base_; }
-
-    DensityLp solve() {
-        DensityLp out;
-        out.solution = session_.solve();
-        out.feasible = out.solution.status == lp::Status::Optimal;
-        if (out.feasible) out.costPerKgDm = out.solution.objective;
-        return out;
-    }
-    // The cones with their bounds at this density: their rows', as they now
-    // stand.
-    std::vector<ConeRow> cones() const {
-        std::vector<ConeRow> out;
-        for (const MarginRow& m : base_.margins) {
-            ConeRow cone = m.cone;
-            const auto at = static_cast<std::size_t>(m.row);
-            cone.bound = cone.kind == BoundKind::Min ? session_.model().rowLower()[at] : session_.model().rowUpper()[at];
-            out.push_back(std::move(cone));
-        }
-        return out;
-    }
-    void addCut(std::size_t m, const ConeRow& cone, const std::vector<double>& cut) {
-        std::vector<std::pair<int, double>> entries;
-        for (std::size_t i = 0; i < cut.size(); ++i)
-            if (base_.column[i] >= 0 && cut[i] != 0.0) entries.emplace_back(base_.column[i], cut[i]);
-        const bool min = cone.kind == BoundKind::Min;
-        const int row = session_.addRow(min ? lp::Sense::GreaterEqual : lp::Sense::LessEqual, cone.bound, entries);
-        if (const int slot = base_.moving.slotOf(base_.margins[m].row); slot >= 0) moving_.add(row, slot);
-    }
-
-private:
-    static lp::SolveOptions options(const lp::Basis& warm) {
-        lp::SolveOptions o;
-        o.warmStart = &warm;
-        return o;
-    }
-    PenLp base_;
-    lp::Session session_;
-    MovingRows moving_;  // the base's and the cuts'
 };
 
 // The LP at one density built afresh on each solve with the setup's cuts,
@@ -136,6 +89,16 @@ private:
     PenLp layout_;
 };
 
+// The columns of the plan on means: its ration and its basis.
+ActiveColumns meansColumns(const PlanRequest& request, const PenPlan& means) {
+    const std::vector<int> column = feedColumns(request.feeds);
+    const auto columns = std::count_if(column.begin(), column.end(), [](int j) { return j >= 0; });
+    std::vector<double> x(static_cast<std::size_t>(columns), 0.0);
+    for (std::size_t i = 0; i < column.size() && i < means.dmShare.size(); ++i)
+        if (column[i] >= 0) x[static_cast<std::size_t>(column[i])] = means.dmShare[i];
+    return ActiveColumns::of(means.basis, x, static_cast<int>(x.size()));
+}
+
 MarginSetup marginSetup(const PlanRequest& request) {
     MarginSetup setup;
     setup.z = SafetyMargin::zOf(*request.confidence);
@@ -151,7 +114,7 @@ class MarginSearch {
 public:
     MarginSearch(const PlanRequest& request, const std::vector<PlanGroup>& groups, const PenPlan& means)
         : request_(request), groups_(groups), setup_(marginSetup(request)), warm_(means.basis),
-          solves_(means.lpSolves) {
+          active_(meansColumns(request, means)), solves_(means.lpSolves) {
         report_.confidence = *request.confidence;
         report_.z = setup_.z;
     }
@@ -165,7 +128,10 @@ public:
     int solves() const { return solves_; }
 
 private:
-    Eval evaluateLive(double c);
+    // After a density: keep only the cuts that bind there, or every cut
+    // (the final LP is built afresh from them and this basis).
+    enum class Pool { KeepBinding, KeepAll };
+    Eval evaluateLive(double c, Pool pool = Pool::KeepBinding);
     Eval evaluateFresh(double c);
     template <typename CutLp>
     Eval cutLoop(CutLp& lp, double c);
@@ -175,8 +141,8 @@ private:
     MarginSetup setup_;
     PlanMarginReport report_;
     lp::Basis warm_;
+    ActiveColumns active_;
     int solves_ = 0;
-    std::optional<LiveCutLp> live_;  // built at the first density searched
 };
 
 // Solve, then the shared cut loop (MarginCuts) on the same LP: cut the rows
@@ -224,12 +190,24 @@ Eval MarginSearch::cutLoop(CutLp& lp, double c) {
     return e;
 }
 
-Eval MarginSearch::evaluateLive(double c) {
+Eval MarginSearch::evaluateLive(double c, Pool pool) {
     const std::optional<std::vector<double>> b = movingBounds(request_, groups_, c);
     if (!b) return {};
-    if (!live_) live_.emplace(PenLp::build(request_, groups_, *b, &setup_), warm_);
-    live_->moveTo(*b);
-    return cutLoop(*live_, c);
+    PricedCutLp lp(PenLp::build(request_, groups_, *b, &setup_), active_, warm_);
+    const std::vector<std::vector<std::vector<double>>> before = setup_.cuts;
+    Eval e = cutLoop(lp, c);
+    solves_ += lp.pricingSolves();
+    // Without an optimum there is no basis to say which cuts bind: the pool
+    // goes back to what it was, and so does the start.
+    if (!e.lp.feasible) {
+        setup_.cuts = before;
+    } else {
+        warm_ = lp.keepBinding(e.lp.solution.basis, setup_.cuts, pool == Pool::KeepAll);
+        // Likewise the columns: the next density starts on this one's basis;
+        // the others price in again where they matter.
+        active_ = ActiveColumns::of(warm_, e.lp.solution.x, static_cast<int>(active_.in.size()));
+    }
+    return e;
 }
 
 Eval MarginSearch::evaluateFresh(double c) {
@@ -265,6 +243,9 @@ PenPlan MarginSearch::search(const PenPlan& means, DensityLp& final) {
     plan.breakpoints = means.breakpoints;
     plan.searchFrom = from;
     plan.searchTo = to;
+    // The chosen density once more on the live LP, keeping all its cuts,
+    // then afresh: its cuts are then the pool's, as the report reads them.
+    if (best.ok) best = evaluateLive(bestC, Pool::KeepAll);
     if (best.ok) best = evaluateFresh(bestC);
     if (!best.ok) {
         plan.message = "tidak ada ransum yang memenuhi kebutuhan dengan keyakinan " + std::to_string(*request_.confidence) +

@@ -1,11 +1,15 @@
 // The pen plan on the demo catalogue: the exact density search against a
 // 1,000-point grid, one basis between reported breakpoints, rations
 // certified and checked row by row from the feed analyses, groups sharing a
-// pen, unreachable targets and bad input.
+// pen, unreachable targets and bad input; under margins, the cone
+// programme at the plan's density cut again from scratch.
 
 #include "engines/planning/RationPlanner.h"
 
+#include "engines/formulation/MarginCuts.h"
 #include "engines/growth/GrowthModel.h"
+#include "engines/planning/DensityTerms.h"
+#include "engines/planning/PenLp.h"
 #include "tests/support/EngineSupport.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +453,78 @@ TEST(RationPlannerMargins, RatioRowsKeepTheirMeanFormAndBadInputIsRefused) {
     r.confidence = 0.9;
     r.variability.feeds.push_back({"feed_bis_pkc", {{ProfileNutrient::CrudeProtein, SpreadForm::StandardDeviation, -1.0}}});
     EXPECT_EQ(RationPlanner::planPen(r, FINISHERS).status, PlanStatus::InvalidInput);
+}
+
+// The demo feeds and two copies of each, their analyses and prices moved a
+// few percent: near twins that the cone rows reward mixing, so that the
+// search needs many cuts and drops many.
+std::vector<FeedIngredient> withTwins() {
+    std::vector<FeedIngredient> feeds = test::demoFeeds();
+    const std::size_t n = feeds.size();
+    for (int copy = 1; copy <= 2; ++copy) {
+        for (std::size_t i = 0; i < n; ++i) {
+            FeedIngredient f = feeds[i];
+            const double step = 0.01 * static_cast<double>((copy * 7 + static_cast<int>(i) * 3) % 11 - 5);
+            f.id += "_" + std::to_string(copy);
+            f.crudeProteinPct *= 1.0 + step;
+            f.calciumPct *= 1.0 - step;
+            f.pricePerKg *= 1.0 + 0.5 * step;
+            feeds.push_back(f);
+        }
+    }
+    return feeds;
+}
+
+// The plan's cost per kg DM against the cone programme at the plan's own
+// density, cut from scratch: each round an LP built afresh with every cut
+// so far and solved cold, until no cone row is violated beyond its
+// tolerance. Both are the cut model's least cost within that tolerance, so
+// they agree to about it, whatever cuts the search kept or dropped on its
+// way.
+TEST(RationPlannerMargins, CostIsTheConeProgrammesCutFromScratch) {
+    struct Case {
+        const char* name;
+        PlanObjective objective;
+        const std::vector<PlanGroup>* groups;
+        std::vector<FeedIngredient> feeds;
+    };
+    const std::vector<Case> cases = {{"finishers, target", PlanObjective::Target, &FINISHERS, test::demoFeeds()},
+                                     {"shared pen, profit", PlanObjective::Profit, &SHARED_PEN, test::demoFeeds()},
+                                     {"finishers, twins", PlanObjective::GainCost, &FINISHERS, withTwins()}};
+    for (const Case& c : cases) {
+        PlanRequest r = demoRequest(c.objective, c.feeds);
+        r.confidence = 0.9;
+        r.variability = planSpreads();
+        const PenPlan plan = RationPlanner::planPen(r, *c.groups);
+        ASSERT_EQ(plan.status, PlanStatus::Planned) << c.name << ": " << plan.message;
+        ASSERT_TRUE(plan.margin && plan.margin->settled) << c.name;
+
+        planning::MarginSetup setup;
+        setup.z = SafetyMargin::zOf(*r.confidence);
+        for (ProfileNutrient n : PROFILE_NUTRIENTS) {
+            std::vector<double> sd = SafetyMargin::feedSpreads(r.variability, r.feeds, n);
+            if (LeastCostFormulator::takesMargin(n) && SafetyMargin::anySpread(sd)) setup.sd.emplace(n, std::move(sd));
+        }
+        const std::optional<std::vector<double>> b = planning::movingBounds(r, *c.groups, plan.nemDensity);
+        ASSERT_TRUE(b.has_value()) << c.name;
+        double cost = 0.0;
+        bool settled = false;
+        for (int round = 0; round < 1000 && !settled; ++round) {
+            const planning::PenLp at = planning::PenLp::build(r, *c.groups, *b, &setup);
+            const lp::Solution s = lp::solve(at.model);
+            ASSERT_EQ(s.status, lp::Status::Optimal) << c.name << ": " << s.message;
+            cost = s.objective;
+            const std::vector<double> share = at.shares(s, r.feeds.size());
+            std::vector<ConeRow> cones;
+            for (const planning::MarginRow& m : at.margins) cones.push_back(m.cone);
+            const ConeCheck check = MarginCuts::check(cones, share);
+            settled = check.settled;
+            setup.cuts.resize(cones.size());
+            for (std::size_t m : check.wanted) setup.cuts[m].push_back(SafetyMargin::tangentCut(cones[m], share));
+        }
+        ASSERT_TRUE(settled) << c.name;
+        EXPECT_NEAR(plan.costPerKgDm, cost, 1e-6 * cost) << c.name;
+    }
 }
 
 } // namespace
