@@ -338,7 +338,8 @@ TEST_F(FormulateModeTest, ShippedLimitsGiveARationWithRoughageSaltAndPremix) {
     for (const json& feed : doc["feeds"]) {
         const std::string id = feed["id"];
         share[id] = feed["dm_pct"].get<double>();
-        if (tags.contains(id)) {
+        // Many feeds carry only a loading class and no tags.
+        if (tags.contains(id) && tags[id].contains("tags")) {
             for (const json& tag : tags[id]["tags"]) {
                 if (tag == "roughage") roughage += feed["dm_pct"].get<double>();
             }
