@@ -14,25 +14,18 @@
 //               and x_33_feeds its time over the same herd on 33 feeds.
 // The smaller sizes show the trend in a fraction of the time.
 
+#include "ConsoleProcess.h"
 #include "DemoCatalogue.h"
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <map>
 #include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -116,38 +109,17 @@ const std::string& database(int pens, int feeds) {
     return made[{pens, feeds}] = name;
 }
 
-struct Run {
-    double seconds = 0.0;
-    double peakMb = 0.0;  // the child's peak resident size
-};
-
-// One run of the console on the database with these options, output to
-// /dev/null. Exit 1 (a pen without a ration) is a plan; anything else ends
-// the program.
-Run runConsole(const std::string& db, const std::vector<std::string>& options) {
+// One run of the console on the database with these options. Exit 1 (a pen
+// without a ration) is a plan; anything else ends the program.
+ConsoleRun runConsole(const std::string& db, const std::vector<std::string>& options) {
     std::vector<std::string> args = {TARVELLO_CONSOLE, "--db", db, "--plan", "--limits",
                                      std::string(TARVELLO_SOURCE_DIR) + "/data/ration-limits.json"};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    const ConsoleRun run = runConsoleProcess(args);
+    if (!run.exited || run.exitCode > 1) {
         std::fprintf(stderr, "the console failed on %s\n", db.c_str());
         std::exit(1);
     }
-    Run run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return run;
 }
 
@@ -198,7 +170,7 @@ void BM_StockPlanMemory(benchmark::State& state) {
     double atLarge = 0.0, atSmall = 0.0, peak = 0.0;
     for (auto _ : state) {
         atSmall += runConsole(small, options).seconds;
-        const Run run = runConsole(large, options);
+        const ConsoleRun run = runConsole(large, options);
         atLarge += run.seconds;
         peak = std::max(peak, run.peakMb);
         state.SetIterationTime(run.seconds);

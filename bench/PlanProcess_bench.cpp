@@ -4,22 +4,17 @@
 // program. `x_formulate` is the plan runs' wall time over that of formulate
 // runs made alongside them.
 
+#include "ConsoleProcess.h"
 #include "DemoCatalogue.h"
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -50,29 +45,18 @@ const std::string& demoDatabase() {
     return path;
 }
 
-// One run of the console with these options, output to /dev/null; its wall
-// time in seconds, or exits when the console fails.
+// One run of the console with these options; its wall time in seconds, or
+// exits when the console fails.
 double runConsole(const std::vector<std::string>& options) {
     std::vector<std::string> args = {TARVELLO_CONSOLE, "--db", demoDatabase(), "--limits",
                                      std::string(TARVELLO_SOURCE_DIR) + "/data/ration-limits.json"};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const ConsoleRun run = runConsoleProcess(args);
+    if (!run.exited || run.exitCode != 0) {
         std::fprintf(stderr, "the console failed: %s\n", args[5].c_str());
         std::exit(1);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run.seconds;
 }
 
 void BM_FormulateProcess(benchmark::State& state) {
